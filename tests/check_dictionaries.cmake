@@ -1,0 +1,13 @@
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND ${TOOL} ${PAIRS} ${SCRATCH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "make_dictionaries failed: ${status}")
+endif()
+foreach(name JF.dat FJ.dat)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${name} ${COMMITTED}/${name}
+                    RESULT_VARIABLE differs)
+    if(differs)
+        message(FATAL_ERROR "res/${name} differs from what the tool makes of the pair list")
+    endif()
+endforeach()
