@@ -1,0 +1,114 @@
+#include "DictionaryCheck.h"
+
+#include "Converter.h"
+#include "Dictionary.h"
+#include "DictionaryError.h"
+#include "DictionaryText.h"
+#include "GbkCodec.h"
+
+#include <array>
+#include <exception>
+
+namespace morvelle
+{
+
+namespace
+{
+
+const QString kName = QStringLiteral("JF");
+
+bool isDictionaryCharacter(QChar c)
+{
+    return c.unicode() > kHighestPlainCode && !c.isSurrogate();
+}
+
+QString checkShape(const QString &text)
+{
+    if (text.isEmpty() || text.size() % kEntryLength != 0)
+        return QStringLiteral("accepted a text of %1 units").arg(text.size());
+    for (qsizetype at = 0; at < text.size(); at += kEntryLength) {
+        if (!isDictionaryCharacter(text[at]) || !isDictionaryCharacter(text[at + 1]) ||
+            text[at + 2] != kEntrySeparator)
+            return QStringLiteral("accepted a malformed entry at unit %1").arg(at);
+    }
+    return {};
+}
+
+// Every UTF-16 code unit once, so one conversion exercises the whole table.
+const QString &everyUnit()
+{
+    static const QString units = [] {
+        QString all(0x10000, Qt::Uninitialized);
+        for (qsizetype unit = 0; unit < all.size(); ++unit)
+            all[unit] = QChar(static_cast<char16_t>(unit));
+        return all;
+    }();
+    return units;
+}
+
+// What each unit must become, worked out from the text alone: the first entry of a key decides.
+std::array<char16_t, 0x10000> expectedUnits(const QString &text)
+{
+    std::array<char16_t, 0x10000> expected{};
+    std::array<bool, 0x10000> seen{};
+    for (std::size_t unit = 0; unit < expected.size(); ++unit)
+        expected[unit] = static_cast<char16_t>(unit);
+    for (qsizetype at = 0; at < text.size(); at += kEntryLength) {
+        const char16_t key = text[at].unicode();
+        if (!seen[key])
+            expected[key] = text[at + 1].unicode();
+        seen[key] = true;
+    }
+    return expected;
+}
+
+QString checkConversion(const Dictionary &dictionary)
+{
+    const QString converted = convertText(everyUnit(), dictionary);
+    if (converted.size() != everyUnit().size())
+        return QStringLiteral("conversion changed the length to %1").arg(converted.size());
+    const std::array<char16_t, 0x10000> expected = expectedUnits(dictionary.text());
+    for (qsizetype unit = 0; unit < converted.size(); ++unit) {
+        if (converted[unit].unicode() != expected[unit])
+            return QStringLiteral("U+%1 became U+%2, expected U+%3")
+                .arg(unit, 4, 16, QLatin1Char('0'))
+                .arg(converted[unit].unicode(), 4, 16, QLatin1Char('0'))
+                .arg(expected[unit], 4, 16, QLatin1Char('0'));
+    }
+    QString inPlace = everyUnit();
+    convertInPlace(inPlace, dictionary);
+    if (inPlace != converted)
+        return QStringLiteral("in-place conversion differs from conversion into a new string");
+    return {};
+}
+
+QString checkDictionary(const Dictionary &dictionary, QByteArrayView bytes)
+{
+    if (dictionary.name() != kName)
+        return QStringLiteral("the dictionary is named \"%1\"").arg(dictionary.name());
+    if (const QString fault = checkShape(dictionary.text()); !fault.isEmpty())
+        return fault;
+    // The text must be exactly what the bytes say: no substituted or dropped character.
+    if (encodeGbk(dictionary.text()) != bytes.toByteArray())
+        return QStringLiteral("the text does not encode back to the bytes it was loaded from");
+    return checkConversion(dictionary);
+}
+
+} // namespace
+
+QString checkDictionaryBytes(QByteArrayView bytes)
+{
+    try {
+        return checkDictionary(Dictionary::fromGbkBytes(kName, bytes), bytes);
+    } catch (const DictionaryError &error) {
+        if (error.dictionaryName() != kName)
+            return QStringLiteral("error names dictionary \"%1\"").arg(error.dictionaryName());
+        if (error.message().isEmpty())
+            return QStringLiteral("error without a message");
+        return {};
+    } catch (const std::exception &error) {
+        return QStringLiteral("unexpected exception: %1").arg(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace morvelle

@@ -1,0 +1,51 @@
+// Replays every committed fuzz input, seeds and past findings alike, through the properties the
+// fuzz targets check, so a fault once found stays fixed in every build, sanitized or not.
+
+#include "DictionaryCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace morvelle;
+
+namespace
+{
+
+void addCorpusRows(const QString &target)
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(MORVELLE_FUZZ_CORPUS "/") + target);
+    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
+    QVERIFY2(!names.isEmpty(), qPrintable("no corpus in " + corpus.path()));
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+}
+
+QByteArray readInput(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    return file.readAll();
+}
+
+} // namespace
+
+class TestFuzzRegressions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dictionaryBytes_data() { addCorpusRows(QStringLiteral("fuzz_dictionary")); }
+
+    void dictionaryBytes()
+    {
+        QFETCH(QString, path);
+        const QString fault = checkDictionaryBytes(readInput(path));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFuzzRegressions)
+#include "tst_fuzz_regressions.moc"
