@@ -1,0 +1,7 @@
+#include "MemoEdit.h"
+
+void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}

@@ -1,0 +1,18 @@
+// The program entry: the application object, its title, the Silver look, the window, the
+// event loop. It reads no command-line options.
+
+#include "ErrorHandlingApplication.h"
+#include "StyleLoader.h"
+#include "Unit1.h"
+
+int main(int argc, char *argv[])
+{
+    ErrorHandlingApplication application(argc, argv);
+    // The application title captions the error boxes. It is the name, not a display name,
+    // so the platform appends nothing to the window caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Morvelle"));
+    applyStyle(application, QStringLiteral("Silver"));
+    TForm1 Form1;
+    Form1.show();
+    return application.exec();
+}

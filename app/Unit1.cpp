@@ -1,0 +1,188 @@
+#include "Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "BoxText.h"
+#include "Converter.h"
+#include "DictionaryError.h"
+#include "ErrorBox.h"
+#include "SiteBases.h"
+#include "SiteLinks.h"
+
+#include <QApplication>
+#include <QScreen>
+
+using morvelle::Direction;
+
+QString ProductTitle;
+QString ProductId;
+
+namespace
+{
+
+constexpr QSize kClientSize(605, 410);
+
+QFont windowFont()
+{
+    // SimSun where it is installed; elsewhere the CJK faces that read well at this size.
+    QFont font(QStringLiteral("SimSun"));
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+                      QStringLiteral("PingFang SC")});
+    font.setPixelSize(13);
+    return font;
+}
+
+QIcon badgeIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/morvelle-128.png"));
+    icon.addFile(QStringLiteral(":/icons/morvelle-256.png"));
+    return icon;
+}
+
+QString makerSiteText()
+{
+    return QStringLiteral("Quendrisol ") + UpdateSiteBase +
+           QStringLiteral("      我为人人 人人为我");
+}
+
+QString directionDescription(Direction direction)
+{
+    return direction == Direction::SimplifiedToTraditional
+               ? QStringLiteral("simplified-to-traditional")
+               : QStringLiteral("traditional-to-simplified");
+}
+
+} // namespace
+
+TForm1::TForm1(DictionaryLoader loadDictionary, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()),
+      m_loadDictionary(std::move(loadDictionary))
+{
+    ui->setupUi(this);
+    ui->Label1->setText(makerSiteText());
+    fixWindowFrame(); // first: changing the window flags re-polishes every control
+    applyWindowLook();
+    wireHandlers();
+    runReportingErrors([this] { FormCreate(); });
+    centreOnScreen();
+    ui->Memo1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+QString TForm1::VersionText() const
+{
+    return ui->Edit_SoftVer->text();
+}
+
+void TForm1::applyWindowLook()
+{
+    // Set on every control of the client area, so the status bar keeps the system font. Each
+    // control gets it itself: under a style sheet a font set on a parent does not reach the
+    // children.
+    const QFont font = windowFont();
+    ui->clientArea->setFont(font);
+    for (QWidget *control : ui->clientArea->findChildren<QWidget *>())
+        control->setFont(font);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setWindowIcon(badgeIcon());
+}
+
+void TForm1::fixWindowFrame()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint;
+#ifdef Q_OS_WIN
+    flags |= Qt::MSWindowsFixedSizeDialogHint;
+#endif
+    setWindowFlags(flags);
+    ui->StatusBar1->setFixedHeight(19);
+    setFixedSize(kClientSize);
+}
+
+void TForm1::centreOnScreen()
+{
+    const QRect available = screen()->availableGeometry();
+    move(available.center() - rect().center());
+}
+
+void TForm1::wireHandlers()
+{
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui->Memo1, &MemoEdit::doubleClicked, this, &TForm1::Memo1DblClick);
+}
+
+void TForm1::FormCreate()
+{
+    ProductId = QStringLiteral("Quendrisol");
+    ProductTitle = QStringLiteral("Morvelle");
+    setWindowTitle(ProductTitle + VersionText());
+    ui->PageControl1->setTabText(ui->PageControl1->indexOf(ui->TabSheet1), ProductTitle);
+    loadDictionaries();
+}
+
+void TForm1::loadDictionaries()
+{
+    // Loaded now so that a broken dictionary is reported when the window opens.
+    m_loadDictionary(Direction::SimplifiedToTraditional);
+    m_loadDictionary(Direction::TraditionalToSimplified);
+}
+
+void TForm1::Button1Click()
+{
+    close();
+}
+
+void TForm1::Button2Click()
+{
+    openInBrowser(siteLink(UpdateSiteBase, ProductId, VersionText()));
+}
+
+void TForm1::Button3Click()
+{
+    convertBox(*ui->Memo1, *ui->Memo2, Direction::SimplifiedToTraditional);
+}
+
+void TForm1::Memo1DblClick()
+{
+    if (!ui->Memo1->document()->isEmpty())
+        replaceBoxText(*ui->Memo1, QString());
+}
+
+void TForm1::Button4Click()
+{
+    openInBrowser(siteLink(LookupSiteBase, ProductId, VersionText()));
+}
+
+void TForm1::Button6Click()
+{
+    convertBox(*ui->Memo2, *ui->Memo1, Direction::TraditionalToSimplified);
+}
+
+void TForm1::convertBox(const QPlainTextEdit &source, QPlainTextEdit &target, Direction direction)
+{
+    const morvelle::Dictionary *dictionary = nullptr;
+    try {
+        dictionary = &m_loadDictionary(direction);
+    } catch (const morvelle::DictionaryError &error) {
+        // Copying the text unconverted would look like success; the target stays as it was.
+        showErrorMessage(
+            QStringLiteral("The %1 dictionary \"%2\" could not be loaded, so nothing "
+                           "was converted: %3")
+                .arg(directionDescription(direction), error.dictionaryName(), error.message()));
+        return;
+    }
+    QString text = rawBoxText(source);
+    morvelle::convertInPlace(text, *dictionary);
+    replaceBoxText(target, text);
+}
