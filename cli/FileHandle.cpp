@@ -1,0 +1,104 @@
+#include "FileHandle.h"
+
+#include "CliErrors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace morvelle::cli
+{
+
+FileHandle::FileHandle(int fd, QString name, bool owned)
+    : m_fd(fd), m_name(std::move(name)), m_owned(owned)
+{
+}
+
+FileHandle::FileHandle(FileHandle &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_name(std::move(other.m_name)),
+      m_owned(std::exchange(other.m_owned, false))
+{
+}
+
+FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_owned && m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_name = std::move(other.m_name);
+        m_owned = std::exchange(other.m_owned, false);
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle()
+{
+    if (m_owned && m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileHandle FileHandle::openInput(const QString &path, int standardInput)
+{
+    if (path == QLatin1String("-"))
+        return FileHandle(standardInput, describeFile(path), false);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(QStringLiteral("cannot open ") + describeFile(path), errno);
+    FileHandle input(fd, describeFile(path), true);
+    if (S_ISDIR(input.status().st_mode))
+        throw FileError(QStringLiteral("cannot read ") + input.name(), EISDIR);
+    return input;
+}
+
+struct stat FileHandle::status() const
+{
+    struct stat info = {};
+    if (::fstat(m_fd, &info) != 0)
+        throw FileError(QStringLiteral("cannot examine ") + m_name, errno);
+    return info;
+}
+
+qsizetype FileHandle::read(char *buffer, qsizetype capacity) const
+{
+    for (;;) {
+        const ssize_t count = ::read(m_fd, buffer, size_t(capacity));
+        if (count >= 0)
+            return count;
+        if (errno != EINTR)
+            throw FileError(QStringLiteral("cannot read ") + m_name, errno);
+    }
+}
+
+void FileHandle::write(QByteArrayView bytes) const
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t count = ::write(m_fd, data, size_t(left));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EPIPE)
+                throw BrokenPipe();
+            throw FileError(QStringLiteral("cannot write ") + m_name, errno);
+        }
+        data += count;
+        left -= count;
+    }
+}
+
+void FileHandle::close()
+{
+    if (!m_owned || m_fd < 0)
+        return;
+    const int fd = std::exchange(m_fd, -1);
+    m_owned = false;
+    if (::close(fd) != 0 && errno != EINTR)
+        throw FileError(QStringLiteral("cannot write ") + m_name, errno);
+}
+
+} // namespace morvelle::cli

@@ -1,0 +1,181 @@
+#include "RunCli.h"
+
+#include "CliErrors.h"
+#include "CliOptions.h"
+#include "Dictionaries.h"
+#include "DictionaryError.h"
+#include "FileHandle.h"
+#include "OutputTarget.h"
+#include "StreamConverter.h"
+
+#include <QFile>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace morvelle::cli
+{
+
+namespace
+{
+
+const QString kProgram = QStringLiteral("morvelle-convert");
+
+struct Job {
+    const CliOptions &options;
+    const CliStreams &streams;
+    const CliSettings &settings;
+    const Dictionary &dictionary;
+    mode_t creationMask;
+};
+
+void report(int fd, const QString &message)
+{
+    const QByteArray line = (kProgram + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
+    (void)::write(fd, line.constData(), size_t(line.size()));
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void convertStream(const FileHandle &input, const FileHandle &output, const Job &job)
+{
+    StreamConverter converter(job.dictionary, job.options.inputEncoding,
+                              job.options.outputEncoding);
+    QByteArray block(job.settings.blockSize, Qt::Uninitialized);
+    QByteArray converted;
+    try {
+        for (;;) {
+            const qsizetype count = input.read(block.data(), block.size());
+            converted.resize(0);
+            if (count == 0) {
+                converter.finish(converted);
+                output.write(converted);
+                return;
+            }
+            converter.convert(QByteArrayView(block).first(count), converted);
+            output.write(converted);
+        }
+    } catch (const StreamError &error) {
+        throw FileError(QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
+                        error.message());
+    }
+}
+
+// Writing over a file while reading it would destroy it; that is what --in-place is for.
+void refuseOutputAmongInputs(const QString &output, const std::vector<FileHandle> &inputs)
+{
+    struct stat target = {};
+    if (::stat(QFile::encodeName(output).constData(), &target) != 0)
+        return;
+    for (const FileHandle &input : inputs) {
+        const struct stat source = input.status();
+        if (source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+            throw UsageError(QStringLiteral("%1 is both input and output (use --in-place)")
+                                 .arg(describeFile(output)));
+    }
+}
+
+int convertToOutput(const Job &job)
+{
+    std::vector<FileHandle> inputs;
+    for (const QString &path : job.options.inputs)
+        inputs.push_back(FileHandle::openInput(path, job.streams.in));
+    if (!job.options.output.isEmpty())
+        refuseOutputAmongInputs(job.options.output, inputs);
+
+    OutputTarget target = job.options.output.isEmpty()
+                              ? OutputTarget::standardOutput(job.streams.out)
+                              : OutputTarget::replacing(job.options.output, job.creationMask);
+    for (const FileHandle &input : inputs)
+        convertStream(input, target.handle(), job);
+    target.commit();
+    return 0;
+}
+
+void convertOneInPlace(const QString &path, const Job &job,
+                       std::set<std::pair<dev_t, ino_t>> &converted)
+{
+    const FileHandle input = FileHandle::openInput(path, job.streams.in);
+    const struct stat status = input.status();
+    const QString action = QStringLiteral("cannot convert %1 in place").arg(input.name());
+    if (!S_ISREG(status.st_mode))
+        throw FileError(action + QStringLiteral(": not a regular file"));
+    if (!permitsWriting(QFile::encodeName(path), status))
+        throw FileError(action, EACCES);
+    // The same file named twice (or through a link) is converted once.
+    if (!converted.insert({status.st_dev, status.st_ino}).second)
+        return;
+    OutputTarget target = OutputTarget::replacing(path, job.creationMask);
+    convertStream(input, target.handle(), job);
+    target.commit();
+}
+
+int convertInPlace(const Job &job)
+{
+    std::set<std::pair<dev_t, ino_t>> converted;
+    int status = 0;
+    for (const QString &path : job.options.inputs) {
+        try {
+            convertOneInPlace(path, job, converted);
+        } catch (const FileError &error) {
+            report(job.streams.err, error.message());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+void writeText(int fd, const QString &text)
+{
+    FileHandle(fd, QStringLiteral("standard output"), false).write(text.toUtf8());
+}
+
+int run(const QStringList &arguments, const CliStreams &streams, const CliSettings &settings)
+{
+    const CliOptions options = parseCliOptions(arguments);
+    switch (options.action) {
+    case CliOptions::Action::ShowHelp:
+        writeText(streams.out, helpText());
+        return 0;
+    case CliOptions::Action::ShowVersion:
+        writeText(streams.out, versionText());
+        return 0;
+    case CliOptions::Action::Convert:
+        break;
+    }
+    const Job job{options, streams, settings, sharedDictionary(options.direction), currentUmask()};
+    return options.inPlace ? convertInPlace(job) : convertToOutput(job);
+}
+
+} // namespace
+
+int runCli(const QStringList &arguments, const CliStreams &streams, const CliSettings &settings)
+{
+    try {
+        return run(arguments, streams, settings);
+    } catch (const UsageError &error) {
+        report(streams.err, error.message());
+        const QByteArray hint = QStringLiteral("Try '%1 --help'.\n").arg(kProgram).toLocal8Bit();
+        (void)::write(streams.err, hint.constData(), size_t(hint.size()));
+        return 2;
+    } catch (const BrokenPipe &) {
+        return kExitBrokenPipe;
+    } catch (const FileError &error) {
+        report(streams.err, error.message());
+        return 1;
+    } catch (const DictionaryError &error) {
+        report(streams.err, error.message());
+        return 1;
+    } catch (const std::exception &error) {
+        report(streams.err, QString::fromLocal8Bit(error.what()));
+        return 1;
+    }
+}
+
+} // namespace morvelle::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+#include <unistd.h>
+
+namespace morvelle::cli
+{
+
+// The descriptors the program talks through; tests hand in their own.
+struct CliStreams {
+    int in = STDIN_FILENO;
+    int out = STDOUT_FILENO;
+    int err = STDERR_FILENO;
+};
+
+struct CliSettings {
+    // Bytes read at a time. Memory stays flat at a few times this, whatever the input's size.
+    qsizetype blockSize = 256 * 1024;
+};
+
+// Returned when standard output's reader went away; main() then dies quietly of SIGPIPE.
+inline constexpr int kExitBrokenPipe = 128 + 13;
+
+// The whole program: `arguments` starts with the program's name. Returns the exit status:
+// 0 success, 1 a failure of input, output or conversion, 2 a usage error.
+int runCli(const QStringList &arguments, const CliStreams &streams = {},
+           const CliSettings &settings = {});
+
+} // namespace morvelle::cli

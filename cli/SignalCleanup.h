@@ -1,0 +1,29 @@
+#pragma once
+
+namespace morvelle::cli
+{
+
+// Removes the temporary file of an unfinished output when SIGINT, SIGTERM or SIGHUP arrives,
+// then dies of the same signal, so the shell sees 128 + N. The path lives in a static buffer
+// because a signal handler may touch nothing else.
+namespace SignalCleanup
+{
+
+void install();
+// Remembers the one temporary file that exists now (a path longer than the buffer is not kept).
+void arm(const char *path);
+void disarm();
+
+// While one lives, those signals wait, so a rename and the disarm that follows cannot be split.
+class Deferral
+{
+public:
+    Deferral();
+    ~Deferral();
+    Deferral(const Deferral &) = delete;
+    Deferral &operator=(const Deferral &) = delete;
+};
+
+} // namespace SignalCleanup
+
+} // namespace morvelle::cli

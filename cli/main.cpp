@@ -1,0 +1,22 @@
+#include "RunCli.h"
+#include "SignalCleanup.h"
+
+#include <QStringList>
+#include <csignal>
+
+int main(int argc, char *argv[])
+{
+    // A closed pipe shows up as EPIPE on write, where the program can stop cleanly.
+    std::signal(SIGPIPE, SIG_IGN);
+    morvelle::cli::SignalCleanup::install();
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const int status = morvelle::cli::runCli(arguments);
+    if (status == morvelle::cli::kExitBrokenPipe) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    return status;
+}

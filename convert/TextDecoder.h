@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <vector>
+
+namespace morvelle
+{
+
+// Bytes of one encoding to UTF-16, block after block, with the decoder's state carried over.
+// Reports where the first bad byte is, counted from the start of the whole input, and can say
+// which input character produced any unit of the latest block. UTF-8 goes through the project's
+// own validator; every other encoding through QStringDecoder. A byte order mark is kept as U+FEFF.
+class TextDecoder
+{
+public:
+    // `encoding` must be one QStringDecoder accepts.
+    explicit TextDecoder(const QString &encoding);
+
+    // Appends the units of the next block to `units`; `atEnd` marks the last block, after which
+    // a character left incomplete is an error. Returns the input offset of the first bad byte,
+    // or -1; when it is not -1, only the units before that byte were appended and the decoder
+    // must not be used again.
+    qint64 decode(QByteArrayView block, bool atEnd, QString &units);
+
+    // Input offset of the first byte of the character that gave unit `index` of what the latest
+    // decode call appended.
+    qint64 offsetOfUnit(qsizetype index);
+
+private:
+    // A QStringDecoder that can also be told the input has ended.
+    class Decoder : public QStringDecoder
+    {
+    public:
+        using QStringDecoder::QStringDecoder;
+        // Bytes held back as the start of an incomplete character, once nothing more will come.
+        qsizetype pendingAtEnd();
+    };
+
+    qint64 decodeUtf8(QByteArrayView block, bool atEnd, QString &units);
+    qint64 decodeWithQt(QByteArrayView block, bool atEnd, QString &units);
+    void advanceShadow();
+    void replayShadow();
+
+    bool m_utf8;
+    qint64 m_position = 0;   // input bytes taken so far
+    QByteArray m_block;      // the bytes of the latest decode call (UTF-8: with the carry)
+    qint64 m_blockStart = 0; // their input offset
+
+    // UTF-8: the start of a sequence cut off by the end of the previous block.
+    QByteArray m_carry;
+
+    // Other encodings: `m_decoder` runs ahead; `m_shadow` trails at the start of the latest block,
+    // so that an error in it can be found byte by byte without slowing the good path down.
+    Decoder m_decoder;
+    Decoder m_shadow;
+    bool m_shadowCurrent = true; // the shadow has taken m_block too
+    qint64 m_charStart = 0;      // input offset where the shadow's next character starts
+    std::vector<qint64> m_unitOffsets;
+    qint64 m_replayBadByte = -1;
+};
+
+} // namespace morvelle

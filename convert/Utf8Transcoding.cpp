@@ -1,0 +1,206 @@
+#include "Utf8Transcoding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace morvelle
+{
+
+namespace
+{
+
+struct ScanResult {
+    qsizetype consumed;
+    qsizetype errorAt;
+};
+
+bool isContinuation(uchar byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+qsizetype asciiRunEnd(const uchar *in, qsizetype from, qsizetype size)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
+    qsizetype i = from;
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & highBits)
+            break;
+    }
+    while (i < size && in[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// The one UTF-8 validator. It hands every well-formed piece to the sink: runs of ASCII,
+// characters of the Basic Multilingual Plane (2 or 3 bytes) and supplementary ones (4 bytes).
+template <typename Sink>
+ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar lead = in[i];
+        if (lead < 0x80) {
+            const qsizetype end = asciiRunEnd(in, i, size);
+            sink.ascii(in + i, end - i);
+            i = end;
+            continue;
+        }
+        // The common case in Chinese text: a complete three-byte sequence.
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && size - i >= 3 &&
+            isContinuation(in[i + 1]) && isContinuation(in[i + 2])) {
+            const char16_t unit =
+                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            sink.bmp(unit, in + i, 3);
+            i += 3;
+            continue;
+        }
+        int length = 0;
+        uchar low = 0x80;
+        uchar high = 0xBF;
+        if (lead < 0xC2) {
+            return {i, i}; // a stray continuation byte, or an overlong lead C0/C1
+        } else if (lead < 0xE0) {
+            length = 2;
+        } else if (lead < 0xF0) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0; // below: overlong
+            else if (lead == 0xED)
+                high = 0x9F; // above: surrogate halves
+        } else if (lead < 0xF5) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90; // below: overlong
+            else if (lead == 0xF4)
+                high = 0x8F; // above: beyond U+10FFFF
+        } else {
+            return {i, i};
+        }
+        const qsizetype available = std::min<qsizetype>(length, size - i);
+        for (qsizetype k = 1; k < available; ++k) {
+            const uchar byte = in[i + k];
+            const bool fits = k == 1 ? byte >= low && byte <= high : isContinuation(byte);
+            if (!fits)
+                return {i, i};
+        }
+        if (available < length)
+            return {i, atEnd ? i : -1};
+        if (length == 2) {
+            sink.bmp(char16_t(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F)), in + i, 2);
+        } else if (length == 3) {
+            sink.bmp(
+                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F)),
+                in + i, 3);
+        } else {
+            sink.supplementary(char32_t(((lead & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) |
+                                        ((in[i + 2] & 0x3F) << 6) | (in[i + 3] & 0x3F)),
+                               in + i);
+        }
+        i += length;
+    }
+    return {size, -1};
+}
+
+struct TranscodingSink {
+    uchar *out;
+    const char16_t *units;
+
+    void ascii(const uchar *bytes, qsizetype count)
+    {
+        std::memcpy(out, bytes, size_t(count));
+        out += count;
+    }
+    void bmp(char16_t unit, const uchar *bytes, int length)
+    {
+        const char16_t mapped = units[unit];
+        if (mapped == unit) {
+            std::memcpy(out, bytes, size_t(length));
+            out += length;
+        } else if (mapped < 0x80) {
+            *out++ = uchar(mapped);
+        } else if (mapped < 0x800) {
+            *out++ = uchar(0xC0 | (mapped >> 6));
+            *out++ = uchar(0x80 | (mapped & 0x3F));
+        } else {
+            *out++ = uchar(0xE0 | (mapped >> 12));
+            *out++ = uchar(0x80 | ((mapped >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (mapped & 0x3F));
+        }
+    }
+    void supplementary(char32_t, const uchar *bytes)
+    {
+        std::memcpy(out, bytes, 4);
+        out += 4;
+    }
+};
+
+struct DecodingSink {
+    char16_t *out;
+
+    void ascii(const uchar *bytes, qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = bytes[i];
+        out += count;
+    }
+    void bmp(char16_t unit, const uchar *, int) { *out++ = unit; }
+    void supplementary(char32_t codePoint, const uchar *)
+    {
+        *out++ = char16_t(0xD7C0 + (codePoint >> 10));
+        *out++ = char16_t(0xDC00 | (codePoint & 0x3FF));
+    }
+};
+
+const uchar *bytesOf(QByteArrayView in)
+{
+    return reinterpret_cast<const uchar *>(in.data());
+}
+
+} // namespace
+
+Utf8Step transcodeUtf8(QByteArrayView in, char *out, const ConversionTable &table, bool atEnd)
+{
+    TranscodingSink sink{reinterpret_cast<uchar *>(out), table.data()};
+    const ScanResult scan = scanUtf8(bytesOf(in), in.size(), atEnd, sink);
+    return {scan.consumed, sink.out - reinterpret_cast<uchar *>(out), scan.errorAt};
+}
+
+Utf8Step decodeUtf8(QByteArrayView in, char16_t *out, bool atEnd)
+{
+    DecodingSink sink{out};
+    const ScanResult scan = scanUtf8(bytesOf(in), in.size(), atEnd, sink);
+    return {scan.consumed, sink.out - out, scan.errorAt};
+}
+
+qsizetype utf8OffsetOfUnit(QByteArrayView validUtf8, qsizetype unitIndex)
+{
+    const uchar *bytes = bytesOf(validUtf8);
+    qsizetype offset = 0;
+    qsizetype units = 0;
+    while (offset < validUtf8.size()) {
+        const uchar lead = bytes[offset];
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        if (units > unitIndex)
+            return offset;
+        offset += length;
+    }
+    return offset;
+}
+
+bool suitsUtf8Transcoding(const ConversionTable &table)
+{
+    for (char32_t unit = 0; unit < 0x10000; ++unit) {
+        const char16_t mapped = table[char16_t(unit)];
+        const bool keeps = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF);
+        if ((keeps && mapped != unit) || (mapped >= 0xD800 && mapped <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+} // namespace morvelle
