@@ -1,6 +1,7 @@
 #include "Utf8Transcoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,41 +21,36 @@ bool isContinuation(uchar byte)
     return (byte & 0xC0) == 0x80;
 }
 
-qsizetype asciiRunEnd(const uchar *in, qsizetype from, qsizetype size)
-{
-    constexpr std::uint64_t highBits = 0x8080808080808080ull;
-    qsizetype i = from;
-    for (; size - i >= 8; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + i, sizeof word);
-        if (word & highBits)
-            break;
-    }
-    while (i < size && in[i] < 0x80)
-        ++i;
-    return i;
-}
-
-// The one UTF-8 validator. It hands every well-formed piece to the sink: runs of ASCII,
-// characters of the Basic Multilingual Plane (2 or 3 bytes) and supplementary ones (4 bytes).
+// The one UTF-8 validator. It hands every well-formed piece to the sink: ASCII (a whole 8-byte
+// word, of which the first `count` bytes are ASCII, or one byte), characters of the Basic
+// Multilingual Plane and supplementary ones. A sink may store a whole word while keeping only
+// `count` bytes of it: 8 input bytes left always leave it room for that.
 template <typename Sink>
 ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
 {
+    constexpr std::uint64_t highBits = 0x8080808080808080ull;
     qsizetype i = 0;
     while (i < size) {
         const uchar lead = in[i];
         if (lead < 0x80) {
-            const qsizetype end = asciiRunEnd(in, i, size);
-            sink.ascii(in + i, end - i);
-            i = end;
+            if (size - i >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, in + i, sizeof word);
+                const std::uint64_t high = word & highBits;
+                const int count = high ? std::countr_zero(high) / 8 : 8;
+                sink.asciiWord(word, count);
+                i += count;
+            } else {
+                sink.asciiByte(lead);
+                ++i;
+            }
             continue;
         }
         // The common case in Chinese text: a complete three-byte sequence.
         if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && size - i >= 3 &&
             isContinuation(in[i + 1]) && isContinuation(in[i + 2])) {
-            const char16_t unit =
-                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
-            sink.bmp(unit, in + i, 3);
+            sink.bmp(
+                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F)));
             i += 3;
             continue;
         }
@@ -90,11 +86,10 @@ ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
         if (available < length)
             return {i, atEnd ? i : -1};
         if (length == 2) {
-            sink.bmp(char16_t(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F)), in + i, 2);
+            sink.bmp(char16_t(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F)));
         } else if (length == 3) {
             sink.bmp(
-                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F)),
-                in + i, 3);
+                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F)));
         } else {
             sink.supplementary(char32_t(((lead & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) |
                                         ((in[i + 2] & 0x3F) << 6) | (in[i + 3] & 0x3F)),
@@ -109,26 +104,27 @@ struct TranscodingSink {
     uchar *out;
     const char16_t *units;
 
-    void ascii(const uchar *bytes, qsizetype count)
+    void asciiWord(std::uint64_t word, int count)
     {
-        std::memcpy(out, bytes, size_t(count));
+        std::memcpy(out, &word, sizeof word);
         out += count;
     }
-    void bmp(char16_t unit, const uchar *bytes, int length)
+    void asciiByte(uchar byte) { *out++ = byte; }
+    // Writes the replacement's bytes whether or not it differs: no branch to mispredict.
+    void bmp(char16_t unit)
     {
         const char16_t mapped = units[unit];
-        if (mapped == unit) {
-            std::memcpy(out, bytes, size_t(length));
-            out += length;
-        } else if (mapped < 0x80) {
-            *out++ = uchar(mapped);
-        } else if (mapped < 0x800) {
-            *out++ = uchar(0xC0 | (mapped >> 6));
-            *out++ = uchar(0x80 | (mapped & 0x3F));
+        if (mapped >= 0x800) [[likely]] {
+            out[0] = uchar(0xE0 | (mapped >> 12));
+            out[1] = uchar(0x80 | ((mapped >> 6) & 0x3F));
+            out[2] = uchar(0x80 | (mapped & 0x3F));
+            out += 3;
+        } else if (mapped >= 0x80) {
+            out[0] = uchar(0xC0 | (mapped >> 6));
+            out[1] = uchar(0x80 | (mapped & 0x3F));
+            out += 2;
         } else {
-            *out++ = uchar(0xE0 | (mapped >> 12));
-            *out++ = uchar(0x80 | ((mapped >> 6) & 0x3F));
-            *out++ = uchar(0x80 | (mapped & 0x3F));
+            *out++ = uchar(mapped);
         }
     }
     void supplementary(char32_t, const uchar *bytes)
@@ -141,13 +137,14 @@ struct TranscodingSink {
 struct DecodingSink {
     char16_t *out;
 
-    void ascii(const uchar *bytes, qsizetype count)
+    void asciiWord(std::uint64_t word, int count)
     {
-        for (qsizetype i = 0; i < count; ++i)
-            out[i] = bytes[i];
+        for (int k = 0; k < 8; ++k)
+            out[k] = char16_t((word >> (8 * k)) & 0xFF);
         out += count;
     }
-    void bmp(char16_t unit, const uchar *, int) { *out++ = unit; }
+    void asciiByte(uchar byte) { *out++ = byte; }
+    void bmp(char16_t unit) { *out++ = unit; }
     void supplementary(char32_t codePoint, const uchar *)
     {
         *out++ = char16_t(0xD7C0 + (codePoint >> 10));
@@ -194,10 +191,11 @@ qsizetype utf8OffsetOfUnit(QByteArrayView validUtf8, qsizetype unitIndex)
 
 bool suitsUtf8Transcoding(const ConversionTable &table)
 {
+    const auto isSurrogate = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
     for (char32_t unit = 0; unit < 0x10000; ++unit) {
         const char16_t mapped = table[char16_t(unit)];
-        const bool keeps = unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF);
-        if ((keeps && mapped != unit) || (mapped >= 0xD800 && mapped <= 0xDFFF))
+        const bool mustStay = unit < 0x80 || isSurrogate(unit);
+        if (mustStay ? mapped != unit : isSurrogate(mapped))
             return false;
     }
     return true;
