@@ -11,6 +11,8 @@ int main(int argc, char *argv[])
     // The application title captions the error boxes. It is the name, not a display name,
     // so the platform appends nothing to the window caption.
     QCoreApplication::setApplicationName(QStringLiteral("Morvelle"));
+    // Lets the desktop match the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quendrisol.Morvelle"));
     applyStyle(application, QStringLiteral("Silver"));
     TForm1 Form1;
     Form1.show();

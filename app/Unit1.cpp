@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStyle>
 
 using morvelle::Direction;
 
@@ -108,8 +109,8 @@ void TForm1::fixWindowFrame()
 
 void TForm1::centreOnScreen()
 {
-    const QRect available = screen()->availableGeometry();
-    move(available.center() - rect().center());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
 }
 
 void TForm1::wireHandlers()

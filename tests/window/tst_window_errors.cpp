@@ -1,0 +1,115 @@
+// The default error handler, the start-up guard and the look's fallback.
+
+#include "DictionaryError.h"
+#include "ErrorHandlingApplication.h"
+#include "StyleLoader.h"
+#include "WindowTestSupport.h"
+
+#include <QPushButton>
+#include <QStyle>
+#include <stdexcept>
+
+class TestWindowErrors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Morvelle")); }
+
+    void fullStopRule_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Disk full"
+                                << "Disk full.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation mark, below '.'") << "Stop!"
+                                                     << "Stop!";
+        QTest::newRow("hyphen, below '.'") << "value -"
+                                           << "value -";
+        QTest::newRow("slash, just above '.'") << "path/"
+                                               << "path/.";
+        QTest::newRow("question mark, above '.'") << "Why?"
+                                                  << "Why?.";
+        QTest::newRow("digit") << "code 7"
+                               << "code 7.";
+        QTest::newRow("Chinese full stop") << "加载失败。"
+                                           << "加载失败。.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void fullStopRule()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(withFullStop(message), shown);
+    }
+
+    void exceptionFromAClickIsShownAndTheProgramGoesOn()
+    {
+        ErrorBoxRecorder recorder;
+        QPushButton button(QStringLiteral("试"));
+        QObject::connect(&button, &QPushButton::clicked, [] {
+            throw morvelle::DictionaryError(QStringLiteral("JF"), QStringLiteral("Disk full"));
+        });
+        showAndActivate(button);
+
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+
+        QCOMPARE(recorder.boxes().size(), 2);
+        const ErrorBox &box = recorder.boxes().first();
+        QCOMPARE(box.caption, QStringLiteral("Morvelle"));
+        QCOMPARE(box.text, QStringLiteral("Disk full."));
+        QCOMPARE(box.button, QMessageBox::Ok);
+        QVERIFY(!button.isDown());
+    }
+
+    void failedStartUpStillOpensTheWindow()
+    {
+        ErrorBoxRecorder recorder;
+        TForm1 form([](morvelle::Direction) -> const morvelle::Dictionary & {
+            throw std::runtime_error("Resource JF not found");
+        });
+        showAndActivate(form);
+        QCOMPARE(recorder.boxes().size(), 1);
+        QCOMPARE(recorder.boxes().first().text, QStringLiteral("Resource JF not found."));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Morvelle1.0.201400806"));
+        QVERIFY(form.isVisible());
+    }
+
+    void missingStyleKeepsTheStandardLook()
+    {
+        ErrorBoxRecorder recorder;
+        const QString styleBefore = qApp->style()->name();
+        QVERIFY(!applyStyle(*qApp, QStringLiteral("Chrome")));
+        QCOMPARE(recorder.boxes().size(), 1);
+        const ErrorBox &box = recorder.boxes().first();
+        QCOMPARE(box.caption, QStringLiteral("Error"));
+        QCOMPARE(box.text, QStringLiteral("Style 'Chrome' not found"));
+        QCOMPARE(box.button, QMessageBox::Close);
+        QVERIFY(qApp->styleSheet().isEmpty());
+        QCOMPARE(qApp->style()->name(), styleBefore);
+    }
+
+    void silverStyleIsEmbedded()
+    {
+        ErrorBoxRecorder recorder;
+        QVERIFY(applyStyle(*qApp, QStringLiteral("Silver")));
+        QVERIFY(recorder.boxes().isEmpty());
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("QTabBar::tab")));
+        qApp->setStyleSheet({});
+    }
+};
+
+// The program's own application object, so exceptions take the path they take in the program.
+int main(int argc, char *argv[])
+{
+    ErrorHandlingApplication application(argc, argv);
+    TestWindowErrors test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window_errors.moc"
