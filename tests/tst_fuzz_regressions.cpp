@@ -2,6 +2,7 @@
 // fuzz targets check, so a fault once found stays fixed in every build, sanitized or not.
 
 #include "DictionaryCheck.h"
+#include "StreamCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,15 @@ private slots:
     {
         QFETCH(QString, path);
         const QString fault = checkDictionaryBytes(readInput(path));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    void streamCase_data() { addCorpusRows(QStringLiteral("fuzz_stream")); }
+
+    void streamCase()
+    {
+        QFETCH(QString, path);
+        const QString fault = checkStreamCase(readInput(path));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 };

@@ -1,0 +1,167 @@
+#include "StreamCheck.h"
+
+#include "Converter.h"
+#include "Dictionaries.h"
+#include "StreamConverter.h"
+#include "StreamError.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <variant>
+
+namespace morvelle
+{
+
+namespace
+{
+
+const std::array<QString, 6> kEncodings = {
+    QStringLiteral("UTF-8"), QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE"),
+    QStringLiteral("GBK"),   QStringLiteral("GB18030"),  QStringLiteral("Big5"),
+};
+constexpr qsizetype kHeaderSize = 5;
+constexpr char16_t kByteOrderMark = 0xFEFF;
+
+struct StreamCase {
+    QString inputEncoding;
+    QString outputEncoding;
+    Direction direction;
+    std::array<qsizetype, kHeaderSize - 1> blockSizes;
+    QByteArrayView input;
+};
+
+std::optional<StreamCase> readCase(QByteArrayView fuzzInput)
+{
+    if (fuzzInput.size() < kHeaderSize)
+        return std::nullopt;
+    const auto byte = [&](qsizetype at) { return static_cast<unsigned char>(fuzzInput[at]); };
+    const std::size_t encodings = kEncodings.size();
+    StreamCase streamCase{
+        kEncodings[byte(0) % encodings],
+        kEncodings[byte(0) / encodings % encodings],
+        byte(0) / (encodings * encodings) % 2 == 0 ? Direction::SimplifiedToTraditional
+                                                   : Direction::TraditionalToSimplified,
+        {byte(1), byte(2), byte(3), byte(4)},
+        fuzzInput.sliced(kHeaderSize),
+    };
+    return streamCase;
+}
+
+using Outcome = std::variant<QByteArray, StreamError>;
+
+QString describe(const Outcome &outcome)
+{
+    if (const auto *error = std::get_if<StreamError>(&outcome))
+        return QStringLiteral("error \"%1\"").arg(error->message());
+    return QStringLiteral("%1 bytes %2")
+        .arg(std::get<QByteArray>(outcome).size())
+        .arg(QString::fromLatin1(std::get<QByteArray>(outcome).left(48).toHex()));
+}
+
+bool sameError(const StreamError &a, const StreamError &b)
+{
+    return a.kind() == b.kind() && a.encoding() == b.encoding() &&
+           a.byteOffset() == b.byteOffset() && a.codePoint() == b.codePoint() &&
+           a.message() == b.message();
+}
+
+bool sameOutcome(const Outcome &a, const Outcome &b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const auto *error = std::get_if<StreamError>(&a))
+        return sameError(*error, std::get<StreamError>(b));
+    return std::get<QByteArray>(a) == std::get<QByteArray>(b);
+}
+
+Outcome convertOneShot(const StreamCase &streamCase, const Dictionary &dictionary)
+{
+    try {
+        return convertBytes(streamCase.input, dictionary, streamCase.inputEncoding,
+                            streamCase.outputEncoding);
+    } catch (const StreamError &error) {
+        return error;
+    }
+}
+
+Outcome convertStreamed(const StreamCase &streamCase, const Dictionary &dictionary)
+{
+    const bool allEmpty = std::all_of(streamCase.blockSizes.begin(), streamCase.blockSizes.end(),
+                                      [](qsizetype size) { return size == 0; });
+    try {
+        StreamConverter converter(dictionary, streamCase.inputEncoding, streamCase.outputEncoding);
+        QByteArray out;
+        qsizetype at = 0;
+        for (std::size_t turn = 0; at < streamCase.input.size(); ++turn) {
+            const qsizetype wanted =
+                allEmpty ? streamCase.input.size() : streamCase.blockSizes[turn % 4];
+            const qsizetype size = std::min(wanted, streamCase.input.size() - at);
+            converter.convert(streamCase.input.sliced(at, size), out);
+            at += size;
+        }
+        converter.finish(out);
+        return out;
+    } catch (const StreamError &error) {
+        return error;
+    }
+}
+
+// Qt's decoder and encoder over the whole input, with the conversion in between: what a
+// successful conversion must equal. Empty when Qt finds the input invalid or unencodable.
+std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Dictionary &dictionary)
+{
+    QStringDecoder decoder(streamCase.inputEncoding.toLatin1().constData(),
+                           QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(streamCase.input);
+    if (decoder.hasError())
+        return std::nullopt;
+    convertInPlace(text, dictionary);
+    QStringEncoder encoder(streamCase.outputEncoding.toLatin1().constData());
+    QByteArray bom = encoder.encode(QStringView(u"\uFEFF"));
+    if (text.startsWith(QChar(kByteOrderMark)) && (encoder.hasError() || bom.isEmpty()))
+        text.remove(0, 1); // an output encoding without a byte order mark drops it
+    QStringEncoder textEncoder(streamCase.outputEncoding.toLatin1().constData());
+    QByteArray bytes = textEncoder.encode(text);
+    if (textEncoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+QString caseName(const StreamCase &streamCase)
+{
+    return QStringLiteral("%1 to %2, %3, blocks %4 %5 %6 %7: ")
+        .arg(streamCase.inputEncoding, streamCase.outputEncoding,
+             dictionaryName(streamCase.direction))
+        .arg(streamCase.blockSizes[0])
+        .arg(streamCase.blockSizes[1])
+        .arg(streamCase.blockSizes[2])
+        .arg(streamCase.blockSizes[3]);
+}
+
+} // namespace
+
+QString checkStreamCase(QByteArrayView fuzzInput)
+{
+    const std::optional<StreamCase> streamCase = readCase(fuzzInput);
+    if (!streamCase)
+        return {};
+    const Dictionary &dictionary = sharedDictionary(streamCase->direction);
+    const Outcome oneShot = convertOneShot(*streamCase, dictionary);
+    const Outcome streamed = convertStreamed(*streamCase, dictionary);
+    if (!sameOutcome(oneShot, streamed))
+        return caseName(*streamCase) + QStringLiteral("one-shot gave %1, streamed gave %2")
+                                           .arg(describe(oneShot), describe(streamed));
+
+    const std::optional<QByteArray> reference = convertWithQt(*streamCase, dictionary);
+    if (const auto *bytes = std::get_if<QByteArray>(&oneShot); bytes && reference != *bytes)
+        return caseName(*streamCase) +
+               QStringLiteral("one-shot gave %1, Qt gave %2")
+                   .arg(describe(oneShot),
+                        reference ? describe(*reference) : QStringLiteral("an error"));
+    return {};
+}
+
+} // namespace morvelle
