@@ -1,0 +1,340 @@
+#include "Converter.h"
+#include "Dictionaries.h"
+#include "StreamConverter.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+#include <optional>
+
+using namespace morvelle;
+
+namespace
+{
+
+const Dictionary &jf()
+{
+    return sharedDictionary(Direction::SimplifiedToTraditional);
+}
+
+QByteArray encoded(const QString &text, const char *encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+QString decoded(const QByteArray &bytes, const char *encoding)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// The result of a conversion, or the error it ended with, in a form QCOMPARE can show.
+struct Outcome {
+    QByteArray bytes;
+    std::optional<StreamError::Kind> kind;
+    qint64 offset = -1;
+    char32_t codePoint = 0;
+
+    bool operator==(const Outcome &other) const
+    {
+        return kind == other.kind && offset == other.offset && codePoint == other.codePoint &&
+               (kind || bytes == other.bytes);
+    }
+};
+
+char *toString(const Outcome &outcome)
+{
+    if (!outcome.kind)
+        return QTest::toString(outcome.bytes.toHex(' '));
+    return QTest::toString(QStringLiteral("error %1 at %2 (U+%3)")
+                               .arg(int(*outcome.kind))
+                               .arg(outcome.offset)
+                               .arg(uint(outcome.codePoint), 4, 16, QLatin1Char('0')));
+}
+
+Outcome outcomeOf(auto &&conversion)
+{
+    Outcome outcome;
+    try {
+        outcome.bytes = conversion();
+    } catch (const StreamError &error) {
+        outcome.kind = error.kind();
+        outcome.offset = error.byteOffset();
+        outcome.codePoint = error.codePoint();
+    }
+    return outcome;
+}
+
+Outcome oneShot(const QByteArray &input, const QString &in, const QString &out,
+                const Dictionary &dictionary = jf())
+{
+    return outcomeOf([&] { return convertBytes(input, dictionary, in, out); });
+}
+
+// The input cut at the given points, fed block by block.
+Outcome streamed(const QByteArray &input, const QList<qsizetype> &cuts, const QString &in,
+                 const QString &out)
+{
+    return outcomeOf([&] {
+        StreamConverter converter(jf(), in, out);
+        QByteArray result;
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts) {
+            converter.convert(QByteArrayView(input).sliced(from, cut - from), result);
+            from = cut;
+        }
+        converter.convert(QByteArrayView(input).sliced(from), result);
+        converter.finish(result);
+        return result;
+    });
+}
+
+Outcome invalidAt(qint64 offset)
+{
+    return {{}, StreamError::Kind::InvalidInput, offset, 0};
+}
+
+Outcome unencodableAt(qint64 offset, char32_t codePoint)
+{
+    return {{}, StreamError::Kind::UnencodableCharacter, offset, codePoint};
+}
+
+const QString kUtf8 = QStringLiteral("UTF-8");
+
+} // namespace
+
+class TestStreamConverter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Text through an encoding and back: converted characters change, nothing else does.
+    void everyEncodingConverts_data()
+    {
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<Direction>("direction");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+
+        const QString simplified = QStringLiteral("汉字 简体\r\n中文\t书 abc\n");
+        const QString traditional = QStringLiteral("漢字 簡體\r\n中文\t書 abc\n");
+        const auto s2t = Direction::SimplifiedToTraditional;
+        const auto t2s = Direction::TraditionalToSimplified;
+        for (const char *encoding : {"UTF-8", "UTF-16LE", "UTF-16BE", "GBK", "GB18030"}) {
+            QTest::addRow("%s s2t", encoding)
+                << encoding << encoding << s2t << simplified << traditional;
+            QTest::addRow("%s t2s", encoding)
+                << encoding << encoding << t2s << traditional << simplified;
+        }
+        // Big5 holds traditional characters only.
+        QTest::newRow("Big5 t2s to UTF-8") << "Big5"
+                                           << "UTF-8" << t2s << traditional << simplified;
+        QTest::newRow("UTF-8 s2t to Big5") << "UTF-8"
+                                           << "Big5" << s2t << simplified << traditional;
+        QTest::newRow("UTF-8 to UTF-16LE") << "UTF-8"
+                                           << "UTF-16LE" << s2t << simplified << traditional;
+        QTest::newRow("supplementary characters pass")
+            << "UTF-8"
+            << "UTF-16BE" << s2t << QStringLiteral("𠀀汉😀") << QStringLiteral("𠀀漢😀");
+    }
+
+    void everyEncodingConverts()
+    {
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+        QFETCH(Direction, direction);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+
+        const QByteArray bytes = encoded(input, qPrintable(inputEncoding));
+        const QByteArray result =
+            convertBytes(bytes, sharedDictionary(direction), inputEncoding, outputEncoding);
+        QCOMPARE(decoded(result, qPrintable(outputEncoding)), expected);
+    }
+
+    void byteOrderMarkIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF\xE6\xB1\x89") << "UTF-8"
+                               << "UTF-8" << QByteArray("\xEF\xBB\xBF\xE6\xBC\xA2");
+        QTest::newRow("UTF-16LE") << QByteArray("\xFF\xFE\x49\x6C", 4) << "UTF-16LE"
+                                  << "UTF-16LE" << QByteArray("\xFF\xFE\x22\x6F", 4);
+        QTest::newRow("UTF-16BE") << QByteArray("\xFE\xFF\x6C\x49", 4) << "UTF-16BE"
+                                  << "UTF-16BE" << QByteArray("\xFE\xFF\x6F\x22", 4);
+        QTest::newRow("UTF-8 to UTF-16LE") << QByteArray("\xEF\xBB\xBF\xE6\xB1\x89") << "UTF-8"
+                                           << "UTF-16LE" << QByteArray("\xFF\xFE\x22\x6F", 4);
+        // GBK has no byte order mark: the signature goes, the text stays.
+        QTest::newRow("UTF-8 to GBK") << QByteArray("\xEF\xBB\xBF\xE6\xB1\x89") << "UTF-8"
+                                      << "GBK" << QByteArray("\x9D\x68");
+    }
+
+    void byteOrderMarkIsKept()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(convertBytes(input, jf(), inputEncoding, outputEncoding), expected);
+    }
+
+    void errorsNameTheFirstBadPlace_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<Direction>("direction");
+        QTest::addColumn<Outcome>("expected");
+
+        const auto s2t = Direction::SimplifiedToTraditional;
+        const auto t2s = Direction::TraditionalToSimplified;
+        const auto utf8 = [&](const char *name, const QByteArray &input, qint64 offset) {
+            QTest::newRow(name) << input << "UTF-8"
+                                << "UTF-8" << s2t << invalidAt(offset);
+        };
+        utf8("stray continuation byte", "ab\x80", 2);
+        utf8("overlong two bytes", "a\xC0\x80", 1);
+        utf8("overlong three bytes", "\xE6\xB1\x89\xE0\x80\x80", 3);
+        utf8("encoded surrogate", "a\xED\xA0\x80", 1);
+        utf8("above U+10FFFF", "\xF4\x90\x80\x80", 0);
+        utf8("byte F5", "abc\xF5\x80\x80\x80", 3);
+        utf8("cut short by ASCII", "\xE6\xB1\x41", 0);
+        utf8("cut short by the end", "\xE6\xB1\x89\xE6\xB1", 3);
+        QTest::newRow("GBK lead byte without trail") << QByteArray("\xC4\xE3\x81\x20") << "GBK"
+                                                     << "UTF-8" << s2t << invalidAt(2);
+        QTest::newRow("GBK cut short by the end") << QByteArray("\xC4\xE3\xC4") << "GBK"
+                                                  << "UTF-8" << s2t << invalidAt(2);
+        QTest::newRow("UTF-16LE odd length") << QByteArray("\x41\x00\x42", 3) << "UTF-16LE"
+                                             << "UTF-8" << s2t << invalidAt(2);
+        // 書 becomes 书, which Big5 cannot hold.
+        QTest::newRow("simplified character as Big5") << QByteArray("ab\xE6\x9B\xB8") << "UTF-8"
+                                                      << "Big5" << t2s << unencodableAt(2, U'书');
+        QTest::newRow("lone surrogate as UTF-8")
+            << QByteArray("\x41\x00\x00\xD8\x42\x00", 6) << "UTF-16LE"
+            << "UTF-8" << s2t << unencodableAt(2, 0xD800);
+        QTest::newRow("unencodable before invalid") << QByteArray("\xE6\x9B\xB8\x80") << "UTF-8"
+                                                    << "Big5" << t2s << unencodableAt(0, U'书');
+        QTest::newRow("invalid before unencodable") << QByteArray("\x80\xE6\x9B\xB8") << "UTF-8"
+                                                    << "Big5" << t2s << invalidAt(0);
+    }
+
+    void errorsNameTheFirstBadPlace()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+        QFETCH(Direction, direction);
+        QFETCH(Outcome, expected);
+        QCOMPARE(oneShot(input, inputEncoding, outputEncoding, sharedDictionary(direction)),
+                 expected);
+    }
+
+    // Cutting the input anywhere, once or into single bytes, changes nothing: not the result,
+    // not the error, not its offset.
+    void blocksCutAnywhereGiveTheOneShotResult_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+
+        const QString text = QStringLiteral("\uFEFF汉字 a𠀀书\r\n简");
+        QTest::newRow("UTF-8") << encoded(text, "UTF-8") << "UTF-8"
+                               << "UTF-8";
+        QTest::newRow("UTF-8 to GB18030") << encoded(text, "UTF-8") << "UTF-8"
+                                          << "GB18030";
+        QTest::newRow("UTF-16LE") << encoded(text, "UTF-16LE") << "UTF-16LE"
+                                  << "UTF-16LE";
+        QTest::newRow("UTF-16BE to UTF-8") << encoded(text, "UTF-16BE") << "UTF-16BE"
+                                           << "UTF-8";
+        QTest::newRow("GB18030") << encoded(text, "GB18030") << "GB18030"
+                                 << "GB18030";
+        QTest::newRow("GBK") << encoded(QStringLiteral("汉字 a书\r\n"), "GBK") << "GBK"
+                             << "GBK";
+        QTest::newRow("UTF-8 invalid late")
+            << QByteArray("\xE6\xB1\x89\xE6\xB1\x89\xED\xA0\x80") << "UTF-8"
+            << "UTF-8";
+        QTest::newRow("UTF-8 cut short") << QByteArray("\xE6\xB1\x89 \xF0\xA0\x80") << "UTF-8"
+                                         << "UTF-8";
+        QTest::newRow("GBK invalid") << QByteArray("\xC4\xE3\xC4\xE3\x81\x20") << "GBK"
+                                     << "UTF-8";
+        QTest::newRow("unencodable after a split pair")
+            << encoded(QStringLiteral("a𠀀书"), "UTF-16LE") << "UTF-16LE"
+            << "Big5";
+        QTest::newRow("GB18030 four-byte character cut short")
+            << QByteArray("\xB0\xA1\x95\x32\x82") << "GB18030"
+            << "UTF-8";
+    }
+
+    void blocksCutAnywhereGiveTheOneShotResult()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+
+        const Outcome whole = oneShot(input, inputEncoding, outputEncoding);
+        for (qsizetype cut = 0; cut <= input.size(); ++cut)
+            QCOMPARE(streamed(input, {cut}, inputEncoding, outputEncoding), whole);
+        QList<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < input.size(); ++cut)
+            everyByte.append(cut);
+        QCOMPARE(streamed(input, everyByte, inputEncoding, outputEncoding), whole);
+    }
+
+    // The direct UTF-8 path and the path through QString agree on text and on validity.
+    void directPathAgreesWithQt()
+    {
+        QRandomGenerator random(20261220);
+        const QByteArray pieces[] = {"a",
+                                     "\n",
+                                     "\xE6\xB1\x89",
+                                     "\xE4\xB9\xA6",
+                                     "\xC3\xA9",
+                                     "\xF0\x9F\x98\x80",
+                                     "\xEF\xBB\xBF",
+                                     "\x80",
+                                     "\xE6\xB1",
+                                     "\xED\xA0\x80",
+                                     "\xC0\xAF",
+                                     "\xF4\x90\x80\x80",
+                                     "\xFF",
+                                     "\xE0\xA0\x80"};
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray input;
+            const int count = random.bounded(1, 8);
+            for (int i = 0; i < count; ++i)
+                input += pieces[random.bounded(int(std::size(pieces)))];
+
+            QStringDecoder qtDecoder(QStringConverter::Utf8,
+                                     QStringConverter::Flag::Stateless |
+                                         QStringConverter::Flag::ConvertInitialBom);
+            const QString text = qtDecoder.decode(input);
+            const Outcome direct = oneShot(input, kUtf8, kUtf8);
+            QVERIFY2(direct.kind.has_value() == qtDecoder.hasError(), input.toHex(' '));
+            if (!direct.kind) {
+                const QString expected = convertText(text, jf());
+                QCOMPARE(direct.bytes, expected.toUtf8());
+                QCOMPARE(oneShot(input, kUtf8, QStringLiteral("UTF-16LE")).bytes,
+                         encoded(expected, "UTF-16LE"));
+            }
+        }
+    }
+
+    void unknownEncodingIsRefused()
+    {
+        QVERIFY(!StreamConverter::isSupportedEncoding(QStringLiteral("no-such-encoding")));
+        QVERIFY(!StreamConverter::isSupportedEncoding(QString()));
+        QVERIFY(StreamConverter::isSupportedEncoding(QStringLiteral("gb18030")));
+        QCOMPARE(StreamConverter::canonicalEncodingName(QStringLiteral("utf8")), kUtf8);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 StreamConverter(jf(), QStringLiteral("no-such-encoding"), kUtf8));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStreamConverter)
+#include "tst_stream_converter.moc"
