@@ -39,11 +39,6 @@ QByteArray fileNameOf(const QByteArray &path)
     return path.sliced(path.lastIndexOf('/') + 1);
 }
 
-QString quoted(const QByteArray &path)
-{
-    return QLatin1Char('\'') + QFile::decodeName(path) + QLatin1Char('\'');
-}
-
 } // namespace
 
 bool permitsWriting(const QByteArray &path, const struct stat &status)
@@ -83,12 +78,12 @@ OutputTarget OutputTarget::replacing(const QString &path, mode_t creationMask)
     if (::stat(folder.constData(), &folderStatus) != 0)
         throw FileError(QStringLiteral("cannot write ") + name, errno);
     if (!permitsWriting(folder, folderStatus))
-        throw FileError(QStringLiteral("cannot create a file in ") + quoted(folder), EACCES);
+        throw FileError(QStringLiteral("cannot write ") + name, EACCES);
 
     QByteArray temporary = folder + '/' + '.' + fileNameOf(target) + ".morvelle-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        throw FileError(QStringLiteral("cannot create a file in ") + quoted(folder), errno);
+        throw FileError(QStringLiteral("cannot write ") + name, errno);
     SignalCleanup::arm(temporary.constData());
     OutputTarget output(FileHandle(fd, name, true), target, temporary);
 

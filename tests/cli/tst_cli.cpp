@@ -1,0 +1,354 @@
+#include "CliHarness.h"
+#include "RunCli.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace cliharness;
+
+namespace
+{
+
+const QByteArray kSimplified = "汉字 简体\r\n书\t中文 abc\x01\n";
+const QByteArray kTraditional = "漢字 簡體\r\n書\t中文 abc\x01\n";
+const QByteArray kPrecious = "an existing file that must survive\n";
+
+QByteArray encoded(const QByteArray &utf8, const char *encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+
+    QString path(const QString &name) const { return m_folder.filePath(name); }
+
+private slots:
+    void init() { QVERIFY(m_folder.isValid()); }
+    void cleanup()
+    {
+        for (const QString &name : entries(m_folder.path()))
+            QFile::remove(path(name));
+    }
+
+    void convertsStandardInputToStandardOutput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("s2t by default") << QStringList{} << kSimplified << kTraditional;
+        QTest::newRow("-c s2t") << QStringList{"-c", "s2t"} << kSimplified << kTraditional;
+        QTest::newRow("-c jf") << QStringList{"-c", "jf"} << kSimplified << kTraditional;
+        QTest::newRow("-c t2s") << QStringList{"-c", "t2s"} << kTraditional << kSimplified;
+        QTest::newRow("--config fj")
+            << QStringList{"--config", "fj"} << kTraditional << kSimplified;
+        QTest::newRow("- is standard input") << QStringList{"-"} << kSimplified << kTraditional;
+        QTest::newRow("empty input") << QStringList{} << QByteArray() << QByteArray();
+        QTest::newRow("no final line break")
+            << QStringList{} << QByteArray("汉") << QByteArray("漢");
+        QTest::newRow("GBK both ways")
+            << QStringList{"--encoding", "GBK"} << encoded(kSimplified, "GBK")
+            << encoded(kTraditional, "GBK");
+        QTest::newRow("UTF-16LE in, GB18030 out")
+            << QStringList{"--input-encoding", "UTF-16LE", "--output-encoding", "gb18030"}
+            << encoded(kSimplified, "UTF-16LE") << encoded(kTraditional, "GB18030");
+        QTest::newRow("Big5 in, t2s, UTF-8 out")
+            << QStringList{"-c", "t2s", "--input-encoding", "Big5"} << encoded(kTraditional, "Big5")
+            << kSimplified;
+        QTest::newRow("UTF-8 byte order mark kept")
+            << QStringList{} << QByteArray("\xEF\xBB\xBF汉") << QByteArray("\xEF\xBB\xBF漢");
+        QTest::newRow("UTF-16BE byte order mark kept")
+            << QStringList{"--encoding", "UTF-16BE"} << QByteArray("\xFE\xFF\x6C\x49", 4)
+            << QByteArray("\xFE\xFF\x6F\x22", 4);
+    }
+
+    void convertsStandardInputToStandardOutput()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+
+        const Run result = run(arguments, m_folder.path(), input);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, expected);
+    }
+
+    void readsEveryInputInOrder()
+    {
+        writeFile(path("a.txt"), "汉\n");
+        writeFile(path("b.txt"), "书\n");
+        const Run result = run({"-i", "a.txt", "b.txt", "-", "a.txt"}, m_folder.path(), "体\n");
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray("漢\n書\n體\n漢\n"));
+    }
+
+    void outputFileIsCreatedWithTheUsualPermissions()
+    {
+        writeFile(path("in.txt"), kSimplified);
+        const Run result = run({"-i", "in.txt", "-o", "out.txt"}, m_folder.path());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(readFile(path("out.txt")), kTraditional);
+        QCOMPARE(mode_t(statusOf(path("out.txt")).st_mode & 07777), mode_t(0666 & ~currentUmask()));
+        QCOMPARE(entries(m_folder.path()), QStringList({"in.txt", "out.txt"}));
+    }
+
+    void outputFileReplacesAnOldOneAndKeepsItsMode()
+    {
+        writeFile(path("in.txt"), kSimplified);
+        writeFile(path("out.txt"), kPrecious);
+        ::chmod(QFile::encodeName(path("out.txt")).constData(), 0604);
+        QCOMPARE(run({"in.txt", "-o", "out.txt"}, m_folder.path()).exitCode, 0);
+        QCOMPARE(readFile(path("out.txt")), kTraditional);
+        QCOMPARE(mode_t(statusOf(path("out.txt")).st_mode & 07777), mode_t(0604));
+    }
+
+    void inPlaceConvertsEveryFileAndKeepsItsMode()
+    {
+        writeFile(path("a.txt"), kSimplified);
+        writeFile(path("b.txt"), "书");
+        ::chmod(QFile::encodeName(path("a.txt")).constData(), 0640);
+        const Run result = run({"--in-place", "a.txt", "b.txt"}, m_folder.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(readFile(path("a.txt")), kTraditional);
+        QCOMPARE(readFile(path("b.txt")), QByteArray("書"));
+        QCOMPARE(mode_t(statusOf(path("a.txt")).st_mode & 07777), mode_t(0640));
+        QCOMPARE(entries(m_folder.path()), QStringList({"a.txt", "b.txt"}));
+    }
+
+    // The block size is small here, so blocks end inside characters and inside the BOM.
+    void blockBoundariesInsideCharactersChangeNothing_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray bom = "\xEF\xBB\xBF";
+        QTest::newRow("UTF-8") << "UTF-8" << bom + kSimplified + "𠀀" << bom + kTraditional + "𠀀";
+        QTest::newRow("GB18030") << "GB18030" << encoded(bom + kSimplified + "𠀀", "GB18030")
+                                 << encoded(bom + kTraditional + "𠀀", "GB18030");
+        QTest::newRow("UTF-16BE") << "UTF-16BE" << encoded(kSimplified + "𠀀", "UTF-16BE")
+                                  << encoded(kTraditional + "𠀀", "UTF-16BE");
+    }
+
+    void blockBoundariesInsideCharactersChangeNothing()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        writeFile(path("in.txt"), input);
+        for (const qsizetype blockSize : {1, 2, 3, 4, 5, 7}) {
+            const QStringList arguments = {"morvelle-convert", "--encoding", encoding,
+                                           path("in.txt"),     "-o",         path("out.txt")};
+            QCOMPARE(morvelle::cli::runCli(arguments, {}, {blockSize}), 0);
+            QCOMPARE(readFile(path("out.txt")), expected);
+        }
+    }
+
+    void errorOffsetDoesNotDependOnTheBlockSize()
+    {
+        writeFile(path("in.txt"), "汉字\xE6\xB1");
+        for (const qsizetype blockSize : {1, 2, 4, 1 << 16}) {
+            QTemporaryFile errors;
+            QVERIFY(errors.open());
+            const morvelle::cli::CliStreams streams{STDIN_FILENO, STDOUT_FILENO,
+                                                    int(errors.handle())};
+            const QStringList arguments = {"morvelle-convert", path("in.txt"), "-o",
+                                           path("out.txt")};
+            QCOMPARE(morvelle::cli::runCli(arguments, streams, {blockSize}), 1);
+            QCOMPARE(readFile(errors.fileName()), QByteArray("morvelle-convert: cannot convert '") +
+                                                      QFile::encodeName(path("in.txt")) +
+                                                      "': invalid UTF-8 input at byte offset 6\n");
+            QVERIFY(!QFile::exists(path("out.txt")));
+        }
+    }
+
+    // Every failure: the right status, a message naming the file and why, and the existing
+    // output exactly as it was, with no temporary file left beside it.
+    void failureLeavesTheOutputAsItWas_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+
+        QTest::newRow("missing input")
+            << QStringList{"-i", "missing.txt", "-o", "out.txt"} << kSimplified << 1
+            << QByteArray("morvelle-convert: cannot open 'missing.txt': No such file or "
+                          "directory\n");
+        QTest::newRow("a good input, then a missing one")
+            << QStringList{"good.txt", "missing.txt", "-o", "out.txt"} << QByteArray() << 1
+            << QByteArray("morvelle-convert: cannot open 'missing.txt': No such file or "
+                          "directory\n");
+        QTest::newRow("invalid UTF-8")
+            << QStringList{"good.txt", "-", "-o", "out.txt"} << QByteArray("abc\xC0\xAF") << 1
+            << QByteArray("morvelle-convert: cannot convert standard input: invalid UTF-8 input "
+                          "at byte offset 3\n");
+        QTest::newRow("invalid GBK")
+            << QStringList{"--encoding", "GBK", "-o", "out.txt"} << QByteArray("\xC4\xE3\x81 ") << 1
+            << QByteArray("morvelle-convert: cannot convert standard input: invalid GBK input at "
+                          "byte offset 2\n");
+        QTest::newRow("character Big5 cannot hold")
+            << QStringList{"-c", "t2s", "--output-encoding", "Big5", "-o", "out.txt"}
+            << QByteArray("abc書") << 1
+            << QByteArray("morvelle-convert: cannot convert standard input: character U+4E66 at "
+                          "byte offset 3 cannot be written as Big5\n");
+        QTest::newRow("input is a folder")
+            << QStringList{"folder", "-o", "out.txt"} << QByteArray() << 1
+            << QByteArray("morvelle-convert: cannot read 'folder': Is a directory\n");
+        QTest::newRow("output is an input")
+            << QStringList{"-o", "out.txt", "good.txt", "out.txt"} << QByteArray() << 2
+            << QByteArray("morvelle-convert: 'out.txt' is both input and output (use "
+                          "--in-place)\nTry 'morvelle-convert --help'.\n");
+        QTest::newRow("output is an input through a link")
+            << QStringList{"-o", "out.txt", "link.txt"} << QByteArray() << 2
+            << QByteArray("morvelle-convert: 'out.txt' is both input and output (use "
+                          "--in-place)\nTry 'morvelle-convert --help'.\n");
+    }
+
+    void failureLeavesTheOutputAsItWas()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+
+        writeFile(path("good.txt"), kSimplified);
+        writeFile(path("out.txt"), kPrecious);
+        QVERIFY(QDir(m_folder.path()).mkdir("folder"));
+        QVERIFY(QFile::link("out.txt", path("link.txt")));
+        const QStringList before = entries(m_folder.path());
+
+        const Run result = run(arguments, m_folder.path(), input);
+        QCOMPARE(result.err, message);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(readFile(path("out.txt")), kPrecious);
+        QCOMPARE(entries(m_folder.path()), before);
+        QDir(path("folder")).removeRecursively();
+    }
+
+    void outputThatIsStandardInputIsRefused()
+    {
+        writeFile(path("out.txt"), kPrecious);
+        QProcess process;
+        process.setStandardInputFile(path("out.txt"));
+        start(process, {"-o", "out.txt"}, m_folder.path());
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(readFile(path("out.txt")), kPrecious);
+    }
+
+    void writeErrorIsAFailure()
+    {
+        writeFile(path("in.txt"), kSimplified);
+        const Run toFile = run({"in.txt", "-o", "/dev/full"}, m_folder.path());
+        QCOMPARE(toFile.exitCode, 1);
+        QCOMPARE(toFile.err, QByteArray("morvelle-convert: cannot write '/dev/full': No space left "
+                                        "on device\n"));
+
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        start(process, {"in.txt"}, m_folder.path());
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("morvelle-convert: cannot write standard output: No space left on "
+                            "device\n"));
+        QCOMPARE(entries(m_folder.path()), QStringList{"in.txt"});
+    }
+
+    void closedPipeEndsQuietly()
+    {
+        QByteArray big;
+        for (int i = 0; i < 200000; ++i)
+            big += kSimplified;
+        writeFile(path("big.txt"), big);
+        // The shell reports how the converter ended: 141 is death by SIGPIPE, as for cat.
+        const QString pipeline = QStringLiteral("'%1' big.txt | head -c 10 >/dev/null; "
+                                                "echo ${PIPESTATUS[0]}")
+                                     .arg(programPath());
+        QProcess shell;
+        shell.setWorkingDirectory(m_folder.path());
+        shell.start("bash", {"-c", pipeline});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.readAllStandardError(), QByteArray());
+        QCOMPARE(shell.readAllStandardOutput(), QByteArray("141\n"));
+    }
+
+    void usageErrorsExitWithTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("firstLine");
+
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"}
+                                        << QByteArray("morvelle-convert: unknown option "
+                                                      "'frobnicate'");
+        QTest::newRow("unknown config") << QStringList{"-c", "s2hk"}
+                                        << QByteArray("morvelle-convert: unknown config 's2hk' "
+                                                      "(use s2t or t2s)");
+        QTest::newRow("unknown encoding")
+            << QStringList{"--encoding", "EBCDIC-XYZ"}
+            << QByteArray("morvelle-convert: unknown encoding 'EBCDIC-XYZ'");
+        QTest::newRow("option without its value")
+            << QStringList{"-o"} << QByteArray("morvelle-convert: missing value after '-o'");
+        QTest::newRow("in place without files")
+            << QStringList{"--in-place"}
+            << QByteArray("morvelle-convert: --in-place needs at least one FILE");
+        QTest::newRow("in place with -o")
+            << QStringList{"--in-place", "-o", "x.txt", "a.txt"}
+            << QByteArray("morvelle-convert: --in-place cannot be used with -o");
+        QTest::newRow("in place on standard input")
+            << QStringList{"--in-place", "-"}
+            << QByteArray("morvelle-convert: --in-place cannot convert standard input");
+    }
+
+    void usageErrorsExitWithTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, firstLine);
+        const Run result = run(arguments, m_folder.path());
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(result.err, firstLine + "\nTry 'morvelle-convert --help'.\n");
+        QCOMPARE(entries(m_folder.path()), QStringList());
+    }
+
+    void helpAndVersionGoToStandardOutput()
+    {
+        for (const char *option : {"-h", "--help"}) {
+            const Run help = run({option}, m_folder.path());
+            QCOMPARE(help.exitCode, 0);
+            QCOMPARE(help.err, QByteArray());
+            QVERIFY(help.out.startsWith("Usage: morvelle-convert "));
+            QVERIFY(help.out.contains("morvelle-convert -c s2t -i in.txt -o out.txt"));
+        }
+        for (const char *option : {"-V", "--version"}) {
+            const Run version = run({option}, m_folder.path());
+            QCOMPARE(version.exitCode, 0);
+            QCOMPARE(version.out, QByteArray("morvelle-convert 1.0.0.0\n"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,258 @@
+#include "CliHarness.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using namespace cliharness;
+
+namespace
+{
+
+const QByteArray kSimplified = "汉字 简体\n";
+const QByteArray kTraditional = "漢字 簡體\n";
+const QByteArray kPrecious = "an existing file that must survive\n";
+
+QByteArray encodedPath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void setMode(const QString &path, mode_t mode)
+{
+    ::chmod(encodedPath(path).constData(), mode);
+}
+
+mode_t modeOf(const QString &path)
+{
+    return statusOf(path).st_mode & 07777;
+}
+
+// A modification time far in the past, so that any write would show.
+void makeOld(const QString &path)
+{
+    const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimes(encodedPath(path).constData(), times);
+}
+
+qint64 modificationTime(const QString &path)
+{
+    return statusOf(path).st_mtim.tv_sec;
+}
+
+// A large file of zeros that takes no room on disk and long enough to convert to interrupt.
+void makeSparseFile(const QString &path, qint64 size)
+{
+    const int fd = ::open(encodedPath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+class TestCliFaults : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+
+    QString path(const QString &name) const { return m_folder.filePath(name); }
+
+private slots:
+    void init() { QVERIFY(m_folder.isValid()); }
+    void cleanup()
+    {
+        setMode(m_folder.path(), 0755);
+        for (const QString &name : entries(m_folder.path())) {
+            setMode(path(name), 0755);
+            QFile::remove(path(name));
+            QDir(path(name)).removeRecursively();
+        }
+    }
+
+    void signalDuringOutputRemovesTheTemporaryFile_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    // Standard input stays open, so the converter is still at work when the signal comes.
+    void signalDuringOutputRemovesTheTemporaryFile()
+    {
+        QFETCH(int, signalNumber);
+        writeFile(path("out.txt"), kPrecious);
+        const QStringList before = entries(m_folder.path());
+
+        QProcess process;
+        start(process, {"-o", "out.txt"}, m_folder.path());
+        process.write(kSimplified);
+        QVERIFY(waitForNewEntry(m_folder.path(), before));
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished());
+
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), signalNumber);
+        QCOMPARE(readFile(path("out.txt")), kPrecious);
+        QCOMPARE(entries(m_folder.path()), before);
+    }
+
+    void signalDuringInPlaceLeavesTheFileAlone_data()
+    {
+        signalDuringOutputRemovesTheTemporaryFile_data();
+    }
+
+    void signalDuringInPlaceLeavesTheFileAlone()
+    {
+        QFETCH(int, signalNumber);
+        constexpr qint64 size = qint64(4) << 30;
+        makeSparseFile(path("huge.txt"), size);
+        makeOld(path("huge.txt"));
+        const QStringList before = entries(m_folder.path());
+
+        QProcess process;
+        start(process, {"--in-place", "huge.txt"}, m_folder.path());
+        QVERIFY(waitForNewEntry(m_folder.path(), before));
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(60000));
+
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process.exitCode(), signalNumber);
+        QCOMPARE(entries(m_folder.path()), before);
+        const struct stat status = statusOf(path("huge.txt"));
+        QCOMPARE(qint64(status.st_size), size);
+        QCOMPARE(qint64(status.st_blocks), qint64(0)); // still all holes: nothing written into it
+        QCOMPARE(qint64(status.st_mtim.tv_sec), qint64(1000000000));
+    }
+
+    void readOnlyFolderRefusesOutput()
+    {
+        writeFile(path("in.txt"), kSimplified);
+        QVERIFY(QDir(m_folder.path()).mkdir("locked"));
+        writeFile(path("locked/out.txt"), kPrecious);
+        setMode(path("locked"), 0555);
+
+        for (const char *target : {"locked/out.txt", "locked/new.txt"}) {
+            const Run result = run({"in.txt", "-o", target}, m_folder.path());
+            QCOMPARE(result.exitCode, 1);
+            QCOMPARE(result.err, QByteArray("morvelle-convert: cannot write '") + target +
+                                     "': Permission denied\n");
+            QCOMPARE(entries(path("locked")), QStringList{"out.txt"});
+            QCOMPARE(readFile(path("locked/out.txt")), kPrecious);
+        }
+    }
+
+    // A read-only bit is the owner's wish, root or not: that file stays, the others convert.
+    void readOnlyFileIsNotConvertedInPlace()
+    {
+        writeFile(path("locked.txt"), kSimplified);
+        writeFile(path("open.txt"), kSimplified);
+        setMode(path("locked.txt"), 0444);
+        makeOld(path("locked.txt"));
+
+        const Run result = run({"--in-place", "locked.txt", "open.txt"}, m_folder.path());
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("morvelle-convert: cannot convert 'locked.txt' in place: "
+                                        "Permission denied\n"));
+        QCOMPARE(readFile(path("locked.txt")), kSimplified);
+        QCOMPARE(modeOf(path("locked.txt")), mode_t(0444));
+        QCOMPARE(modificationTime(path("locked.txt")), qint64(1000000000));
+        QCOMPARE(readFile(path("open.txt")), kTraditional);
+        QCOMPARE(entries(m_folder.path()), QStringList({"locked.txt", "open.txt"}));
+    }
+
+    void readOnlyOutputFileIsNotReplaced()
+    {
+        writeFile(path("in.txt"), kSimplified);
+        writeFile(path("out.txt"), kPrecious);
+        setMode(path("out.txt"), 0444);
+        const Run result = run({"in.txt", "-o", "out.txt"}, m_folder.path());
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err,
+                 QByteArray("morvelle-convert: cannot write 'out.txt': Permission denied\n"));
+        QCOMPARE(readFile(path("out.txt")), kPrecious);
+    }
+
+    void inPlaceThroughALinkConvertsTheFileAndKeepsTheLink()
+    {
+        QVERIFY(QDir(m_folder.path()).mkdir("real"));
+        writeFile(path("real/text.txt"), kSimplified);
+        setMode(path("real/text.txt"), 0600);
+        QVERIFY(QFile::link("real/text.txt", path("link.txt")));
+
+        const Run result = run({"--in-place", "link.txt"}, m_folder.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(S_ISLNK(statusOf(path("link.txt")).st_mode));
+        QCOMPARE(QFile::symLinkTarget(path("link.txt")),
+                 QFileInfo(path("real/text.txt")).absoluteFilePath());
+        QCOMPARE(readFile(path("real/text.txt")), kTraditional);
+        QCOMPARE(modeOf(path("real/text.txt")), mode_t(0600));
+        QCOMPARE(entries(path("real")), QStringList{"text.txt"});
+    }
+
+    void filesNotWrittenKeepTheirModeAndTime()
+    {
+        writeFile(path("input.txt"), kSimplified);
+        writeFile(path("bystander.txt"), kSimplified);
+        writeFile(path("converted.txt"), kSimplified);
+        for (const char *name : {"input.txt", "bystander.txt"}) {
+            setMode(path(name), 0640);
+            makeOld(path(name));
+        }
+
+        QCOMPARE(run({"input.txt", "-o", "out.txt"}, m_folder.path()).exitCode, 0);
+        QCOMPARE(run({"--in-place", "converted.txt"}, m_folder.path()).exitCode, 0);
+        for (const char *name : {"input.txt", "bystander.txt"}) {
+            QCOMPARE(modeOf(path(name)), mode_t(0640));
+            QCOMPARE(modificationTime(path(name)), qint64(1000000000));
+            QCOMPARE(readFile(path(name)), kSimplified);
+        }
+    }
+
+    void inPlaceOnAFolderFails()
+    {
+        QVERIFY(QDir(m_folder.path()).mkdir("folder"));
+        const Run result = run({"--in-place", "folder"}, m_folder.path());
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err,
+                 QByteArray("morvelle-convert: cannot read 'folder': Is a directory\n"));
+        QCOMPARE(entries(m_folder.path()), QStringList{"folder"});
+    }
+
+    // Either what was read converts cleanly, or the run fails with a message; the output is
+    // never a half-written mixture.
+    void inputThatShrinksWhileReadGivesNoHalfResult()
+    {
+        constexpr qint64 size = qint64(256) << 20;
+        makeSparseFile(path("shrinking.txt"), size);
+        writeFile(path("out.txt"), kPrecious);
+        const QStringList before = entries(m_folder.path());
+
+        QProcess process;
+        start(process, {"shrinking.txt", "-o", "out.txt"}, m_folder.path());
+        QVERIFY(waitForNewEntry(m_folder.path(), before));
+        QCOMPARE(::truncate(encodedPath(path("shrinking.txt")).constData(), 4096), 0);
+        QVERIFY(process.waitForFinished(60000));
+
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(entries(m_folder.path()), before);
+        const QByteArray out = readFile(path("out.txt"));
+        if (process.exitCode() == 0) {
+            QVERIFY(out.size() <= size);
+            QVERIFY(out == QByteArray(out.size(), '\0'));
+        } else {
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY(process.readAllStandardError().startsWith("morvelle-convert: "));
+            QCOMPARE(out, kPrecious);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliFaults)
+#include "tst_cli_faults.moc"
