@@ -10,6 +10,7 @@
 #include "SiteLinks.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 
@@ -47,6 +48,17 @@ QString makerSiteText()
 {
     return QStringLiteral("Quendrisol ") + UpdateSiteBase +
            QStringLiteral("      我为人人 人人为我");
+}
+
+// The maker's site line, laid out as a self-sizing label would: it keeps its place and grows to
+// hold the site name and address on one line (an address broken after "http://" reads badly)
+// and the motto below, in the font it really gets.
+void fitMakerSiteLabel(QLabel &label)
+{
+    const QString siteLine = QStringLiteral("Quendrisol ") + UpdateSiteBase;
+    const int width =
+        std::max(label.width(), QFontMetrics(label.font()).horizontalAdvance(siteLine) + 2);
+    label.resize(width, std::max(label.height(), label.heightForWidth(width)));
 }
 
 QString directionDescription(Direction direction)
@@ -88,6 +100,7 @@ void TForm1::applyWindowLook()
     ui->clientArea->setFont(font);
     for (QWidget *control : ui->clientArea->findChildren<QWidget *>())
         control->setFont(font);
+    fitMakerSiteLabel(*ui->Label1);
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
     setPalette(buttonFace);

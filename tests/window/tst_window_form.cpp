@@ -114,7 +114,16 @@ private slots:
         const QWidget *widget = control(*m_form, qPrintable(name));
         QVERIFY2(widget->inherits(qPrintable(kind)), widget->metaObject()->className());
         QCOMPARE(definitionParent(*m_form, *widget), parent);
-        QCOMPARE(widget->geometry(), geometry);
+        if (name == QStringLiteral("Label1")) {
+            // The label sizes itself to its text in the font it gets: same place, never smaller.
+            QCOMPARE(widget->pos(), geometry.topLeft());
+            QVERIFY(widget->width() >= geometry.width() && widget->height() >= geometry.height());
+            QVERIFY(widget->heightForWidth(widget->width()) <= widget->height());
+            const QString siteLine = text.section(u' ', 0, 1);
+            QVERIFY(widget->fontMetrics().horizontalAdvance(siteLine) <= widget->width());
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
         QCOMPARE(widget->isHidden(), hidden);
         QCOMPARE(caption(*widget), text);
     }
