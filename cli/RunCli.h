@@ -15,7 +15,7 @@ struct CliStreams {
 
 struct CliSettings {
     // Bytes read at a time. Memory stays flat at a few times this, whatever the input's size.
-    qsizetype blockSize = 256 * 1024;
+    qsizetype blockSize = 64 * 1024;
 };
 
 // Returned when standard output's reader went away; main() then dies quietly of SIGPIPE.

@@ -1,5 +1,6 @@
 #include "Utf8Transcoding.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -46,13 +47,21 @@ ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
             }
             continue;
         }
-        // The common case in Chinese text: a complete three-byte sequence.
-        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && size - i >= 3 &&
-            isContinuation(in[i + 1]) && isContinuation(in[i + 2])) {
-            sink.bmp(
-                char16_t(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F)));
-            i += 3;
-            continue;
+        // The common case in Chinese text: a three-byte sequence, checked with one 32-bit load
+        // (lead 1110xxxx, two continuation bytes, neither overlong nor a surrogate half).
+        if (size - i >= 4) {
+            std::uint32_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            word = qFromLittleEndian(word);
+            if ((word & 0x00C0C0F0u) == 0x008080E0u) {
+                const std::uint32_t unit =
+                    ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
+                if (unit >= 0x800 && unit - 0xD800 >= 0x800) {
+                    sink.bmp(char16_t(unit));
+                    i += 3;
+                    continue;
+                }
+            }
         }
         int length = 0;
         uchar low = 0x80;
@@ -115,9 +124,10 @@ struct TranscodingSink {
     {
         const char16_t mapped = units[unit];
         if (mapped >= 0x800) [[likely]] {
-            out[0] = uchar(0xE0 | (mapped >> 12));
-            out[1] = uchar(0x80 | ((mapped >> 6) & 0x3F));
-            out[2] = uchar(0x80 | (mapped & 0x3F));
+            const std::uint32_t bytes = qToLittleEndian(
+                std::uint32_t(0x008080E0u | (mapped >> 12) | ((mapped << 2) & 0x3F00u) |
+                              ((std::uint32_t(mapped) << 16) & 0x3F0000u)));
+            std::memcpy(out, &bytes, sizeof bytes); // the fourth byte is overwritten next
             out += 3;
         } else if (mapped >= 0x80) {
             out[0] = uchar(0xC0 | (mapped >> 6));
