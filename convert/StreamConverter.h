@@ -31,6 +31,9 @@ public:
     // "GBK", "Big5", ...); throws std::invalid_argument for any other.
     StreamConverter(const Dictionary &dictionary, const QString &inputEncoding,
                     const QString &outputEncoding);
+    // Not copied, not moved: Qt's ICU converters must stay where they were made.
+    StreamConverter(const StreamConverter &) = delete;
+    StreamConverter &operator=(const StreamConverter &) = delete;
 
     // Appends the conversion of the next block to `out`.
     void convert(QByteArrayView block, QByteArray &out);

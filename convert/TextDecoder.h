@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
+#include <optional>
 #include <vector>
 
 namespace morvelle
@@ -17,6 +18,8 @@ class TextDecoder
 public:
     // `encoding` must be one QStringDecoder accepts.
     explicit TextDecoder(const QString &encoding);
+    TextDecoder(const TextDecoder &) = delete;
+    TextDecoder &operator=(const TextDecoder &) = delete;
 
     // Appends the units of the next block to `units`; `atEnd` marks the last block, after which
     // a character left incomplete is an error. Returns the input offset of the first bad byte,
@@ -38,6 +41,7 @@ private:
         qsizetype pendingAtEnd();
     };
 
+    void startDecoders(const QString &encoding);
     qint64 decodeUtf8(QByteArrayView block, bool atEnd, QString &units);
     qint64 decodeWithQt(QByteArrayView block, bool atEnd, QString &units);
     void advanceShadow();
@@ -51,10 +55,17 @@ private:
     // UTF-8: the start of a sequence cut off by the end of the previous block.
     QByteArray m_carry;
 
+    // "UTF-16" and "UTF-32" take their byte order from a byte order mark, or else the host's:
+    // the first bytes wait here until there are enough to tell.
+    qsizetype m_byteOrderWidth = 0;
+    QByteArray m_head;
+
     // Other encodings: `m_decoder` runs ahead; `m_shadow` trails at the start of the latest block,
     // so that an error in it can be found byte by byte without slowing the good path down.
-    Decoder m_decoder;
-    Decoder m_shadow;
+    // Built in place, never moved: Qt 6.4's ICU decoders count errors through a pointer to
+    // their own state, which a move leaves behind.
+    std::optional<Decoder> m_decoder;
+    std::optional<Decoder> m_shadow;
     bool m_shadowCurrent = true; // the shadow has taken m_block too
     qint64 m_charStart = 0;      // input offset where the shadow's next character starts
     std::vector<qint64> m_unitOffsets;

@@ -14,6 +14,8 @@ class TextEncoder
 public:
     // `encoding` must be one QStringEncoder accepts.
     explicit TextEncoder(const QString &encoding);
+    TextEncoder(const TextEncoder &) = delete;
+    TextEncoder &operator=(const TextEncoder &) = delete;
 
     // Appends the encoded units to `out`. Returns -1, or the index in `units` of the first
     // character the encoding cannot hold (then `out` is left as it was).

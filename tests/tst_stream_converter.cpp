@@ -170,6 +170,15 @@ private slots:
                                   << "UTF-16BE" << QByteArray("\xFE\xFF\x6F\x22", 4);
         QTest::newRow("UTF-8 to UTF-16LE") << QByteArray("\xEF\xBB\xBF\xE6\xB1\x89") << "UTF-8"
                                            << "UTF-16LE" << QByteArray("\xFF\xFE\x22\x6F", 4);
+        // "UTF-16" and "UTF-32" read their byte order from the mark, and keep it.
+        QTest::newRow("UTF-16, big-endian mark") << QByteArray("\xFE\xFF\x6C\x49", 4) << "UTF-16"
+                                                 << "UTF-16BE" << QByteArray("\xFE\xFF\x6F\x22", 4);
+        QTest::newRow("UTF-16, little-endian mark")
+            << QByteArray("\xFF\xFE\x49\x6C", 4) << "UTF-16"
+            << "UTF-8" << QByteArray("\xEF\xBB\xBF\xE6\xBC\xA2");
+        QTest::newRow("UTF-32, big-endian mark")
+            << QByteArray("\x00\x00\xFE\xFF\x00\x00\x6C\x49", 8) << "UTF-32"
+            << "UTF-8" << QByteArray("\xEF\xBB\xBF\xE6\xBC\xA2");
         // GBK has no byte order mark: the signature goes, the text stays.
         QTest::newRow("UTF-8 to GBK") << QByteArray("\xEF\xBB\xBF\xE6\xB1\x89") << "UTF-8"
                                       << "GBK" << QByteArray("\x9D\x68");
