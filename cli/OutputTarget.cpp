@@ -81,10 +81,19 @@ OutputTarget OutputTarget::replacing(const QString &path, mode_t creationMask)
         throw FileError(QStringLiteral("cannot write ") + name, EACCES);
 
     QByteArray temporary = folder + '/' + '.' + fileNameOf(target) + ".morvelle-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = -1;
+    int error = 0;
+    {
+        // A signal between creating the file and remembering it would leave the file behind.
+        const SignalCleanup::Deferral deferral;
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd >= 0)
+            SignalCleanup::arm(temporary.constData());
+        else
+            error = errno;
+    }
     if (fd < 0)
-        throw FileError(QStringLiteral("cannot write ") + name, errno);
-    SignalCleanup::arm(temporary.constData());
+        throw FileError(QStringLiteral("cannot write ") + name, error);
     OutputTarget output(FileHandle(fd, name, true), target, temporary);
 
     // The replacement keeps the old file's permissions and, where allowed, its owner.
