@@ -70,6 +70,35 @@ void checkInPlace(const CliOptions &options)
         throw UsageError(QStringLiteral("--in-place cannot convert standard input"));
 }
 
+// Inputs in the order the command line names them, -i FILE and FILE mixed. QCommandLineParser
+// keeps the two apart, so this walks the arguments it has already accepted.
+QStringList inputsInOrder(const QStringList &arguments)
+{
+    const QStringList valueOptions = {
+        "-c", "--config", "-o", "--output", "--encoding", "--input-encoding", "--output-encoding"};
+    QStringList inputs;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            inputs += arguments.mid(i + 1);
+            break;
+        }
+        if (argument == QLatin1String("-i") || argument == QLatin1String("--input")) {
+            if (++i < arguments.size())
+                inputs.append(arguments[i]);
+        } else if (argument.startsWith(QLatin1String("--input="))) {
+            inputs.append(argument.mid(8));
+        } else if (argument.startsWith(QLatin1String("-i")) && !argument.startsWith("--")) {
+            inputs.append(argument.mid(2));
+        } else if (valueOptions.contains(argument)) {
+            ++i;
+        } else if (argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
+            inputs.append(argument);
+        }
+    }
+    return inputs;
+}
+
 } // namespace
 
 CliOptions parseCliOptions(const QStringList &arguments)
@@ -90,6 +119,9 @@ CliOptions parseCliOptions(const QStringList &arguments)
     }
     options.direction = parseDirection(lastValue(parser, kConfig));
     options.inputs = parser.values(kInput) + parser.positionalArguments();
+    const QStringList ordered = inputsInOrder(arguments);
+    if (ordered.size() == options.inputs.size())
+        options.inputs = ordered;
     options.output = lastValue(parser, kOutput);
     if (options.output == QLatin1String("-"))
         options.output.clear();

@@ -97,9 +97,10 @@ private slots:
     {
         writeFile(path("a.txt"), "汉\n");
         writeFile(path("b.txt"), "书\n");
-        const Run result = run({"-i", "a.txt", "b.txt", "-", "a.txt"}, m_folder.path(), "体\n");
+        const Run result =
+            run({"b.txt", "-i", "a.txt", "-", "--input=a.txt", "-ib.txt"}, m_folder.path(), "体\n");
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.out, QByteArray("漢\n書\n體\n漢\n"));
+        QCOMPARE(result.out, QByteArray("書\n漢\n體\n漢\n書\n"));
     }
 
     void outputFileIsCreatedWithTheUsualPermissions()
