@@ -128,12 +128,19 @@ void TForm1::centreOnScreen()
 
 void TForm1::wireHandlers()
 {
-    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(ui->Memo1, &MemoEdit::doubleClicked, this, &TForm1::Memo1DblClick);
+    connect(ui->Button1, &QPushButton::clicked, this, reportingErrors(&TForm1::Button1Click));
+    connect(ui->Button2, &QPushButton::clicked, this, reportingErrors(&TForm1::Button2Click));
+    connect(ui->Button3, &QPushButton::clicked, this, reportingErrors(&TForm1::Button3Click));
+    connect(ui->Button4, &QPushButton::clicked, this, reportingErrors(&TForm1::Button4Click));
+    connect(ui->Button6, &QPushButton::clicked, this, reportingErrors(&TForm1::Button6Click));
+    connect(ui->Memo1, &MemoEdit::doubleClicked, this, reportingErrors(&TForm1::Memo1DblClick));
+}
+
+std::function<void()> TForm1::reportingErrors(void (TForm1::*handler)())
+{
+    // The exception stops here, before it could unwind through Qt's own frames, which Qt does
+    // not clean up after.
+    return [this, handler] { runReportingErrors([this, handler] { (this->*handler)(); }); };
 }
 
 void TForm1::FormCreate()

@@ -50,6 +50,8 @@ private:
     void fixWindowFrame();
     void centreOnScreen();
     void wireHandlers();
+    // The handler, run so that an exception it throws goes to the default error handler.
+    std::function<void()> reportingErrors(void (TForm1::*handler)());
     void loadDictionaries();
     void convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
                     morvelle::Direction direction);

@@ -5,9 +5,22 @@
 #include "StyleLoader.h"
 #include "WindowTestSupport.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <stdexcept>
+
+// An object whose event handler fails, as a broken handler would.
+class ThrowingObject : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::out_of_range("No such page");
+        return QObject::event(event);
+    }
+};
 
 class TestWindowErrors : public QObject
 {
@@ -47,24 +60,42 @@ private slots:
         QCOMPARE(withFullStop(message), shown);
     }
 
-    void exceptionFromAClickIsShownAndTheProgramGoesOn()
+    void exceptionFromAHandlerIsShownAndTheProgramGoesOn()
     {
         ErrorBoxRecorder recorder;
-        QPushButton button(QStringLiteral("试"));
-        QObject::connect(&button, &QPushButton::clicked, [] {
-            throw morvelle::DictionaryError(QStringLiteral("JF"), QStringLiteral("Disk full"));
+        bool started = false;
+        TForm1 form([&](morvelle::Direction direction) -> const morvelle::Dictionary & {
+            if (started)
+                throw std::runtime_error("Disk full");
+            return morvelle::sharedDictionary(direction);
         });
-        showAndActivate(button);
+        showAndActivate(form);
+        started = true;
+        auto *button = control<QPushButton>(form, "Button3");
+        auto *lower = control<QPlainTextEdit>(form, "Memo2");
+        lower->setPlainText(QStringLiteral("原有的文字"));
 
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
 
         QCOMPARE(recorder.boxes().size(), 2);
         const ErrorBox &box = recorder.boxes().first();
         QCOMPARE(box.caption, QStringLiteral("Morvelle"));
         QCOMPARE(box.text, QStringLiteral("Disk full."));
         QCOMPARE(box.button, QMessageBox::Ok);
-        QVERIFY(!button.isDown());
+        QCOMPARE(lower->toPlainText(), QStringLiteral("原有的文字"));
+        QVERIFY(form.isVisible());
+        QVERIFY(!button->isDown());
+    }
+
+    void exceptionFromAnEventHandlerIsShown()
+    {
+        ErrorBoxRecorder recorder;
+        ThrowingObject receiver;
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&receiver, &event));
+        QCOMPARE(recorder.boxes().size(), 1);
+        QCOMPARE(recorder.boxes().first().text, QStringLiteral("No such page."));
     }
 
     void failedStartUpStillOpensTheWindow()
