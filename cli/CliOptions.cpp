@@ -36,6 +36,16 @@ void describeOptions(QCommandLineParser &parser)
     });
 }
 
+// Qt's "Unknown option 'x'." in the style of the other messages: "unknown option 'x'".
+QString asMessage(QString text)
+{
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 // The last of several values wins, as with most Unix tools.
 QString lastValue(const QCommandLineParser &parser, const QString &name)
 {
@@ -106,7 +116,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     QCommandLineParser parser;
     describeOptions(parser);
     if (!parser.parse(arguments))
-        throw UsageError(parser.errorText().toLower().remove(QLatin1Char('.')));
+        throw UsageError(asMessage(parser.errorText()));
 
     CliOptions options;
     if (parser.isSet(kHelp)) {

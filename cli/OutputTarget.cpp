@@ -4,6 +4,7 @@
 #include "SignalCleanup.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -80,7 +81,11 @@ OutputTarget OutputTarget::replacing(const QString &path, mode_t creationMask)
     if (!permitsWriting(folder, folderStatus))
         throw FileError(QStringLiteral("cannot write ") + name, EACCES);
 
-    QByteArray temporary = folder + '/' + '.' + fileNameOf(target) + ".morvelle-XXXXXX";
+    // Hidden, and short enough for any file system even when the file's own name is not.
+    QByteArray temporary =
+        folder + "/." +
+        fileNameOf(target).first(std::min<qsizetype>(fileNameOf(target).size(), 200)) +
+        ".morvelle-XXXXXX";
     int fd = -1;
     int error = 0;
     {
