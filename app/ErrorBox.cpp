@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <exception>
+#include <utility>
 
 namespace
 {
