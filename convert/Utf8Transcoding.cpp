@@ -22,6 +22,23 @@ bool isContinuation(uchar byte)
     return (byte & 0xC0) == 0x80;
 }
 
+// The character of a three-byte sequence at `in`, checked with one 32-bit load (lead 1110xxxx,
+// two continuation bytes, neither overlong nor a surrogate half); -1 for anything else, and
+// when fewer than four bytes are left (the slow path takes those).
+inline std::int32_t threeByteUnit(const uchar *in, qsizetype left)
+{
+    if (left < 4)
+        return -1;
+    std::uint32_t word;
+    std::memcpy(&word, in, sizeof word);
+    word = qFromLittleEndian(word);
+    if ((word & 0x00C0C0F0u) != 0x008080E0u)
+        return -1;
+    const std::uint32_t unit =
+        ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
+    return unit >= 0x800 && unit - 0xD800 >= 0x800 ? std::int32_t(unit) : -1;
+}
+
 // The one UTF-8 validator. It hands every well-formed piece to the sink: ASCII (a whole 8-byte
 // word, of which the first `count` bytes are ASCII, or one byte), characters of the Basic
 // Multilingual Plane and supplementary ones. A sink may store a whole word while keeping only
@@ -47,21 +64,17 @@ ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
             }
             continue;
         }
-        // The common case in Chinese text: a three-byte sequence, checked with one 32-bit load
-        // (lead 1110xxxx, two continuation bytes, neither overlong nor a surrogate half).
-        if (size - i >= 4) {
-            std::uint32_t word;
-            std::memcpy(&word, in + i, sizeof word);
-            word = qFromLittleEndian(word);
-            if ((word & 0x00C0C0F0u) == 0x008080E0u) {
-                const std::uint32_t unit =
-                    ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
-                if (unit >= 0x800 && unit - 0xD800 >= 0x800) {
-                    sink.bmp(char16_t(unit));
-                    i += 3;
-                    continue;
-                }
-            }
+        // The common case in Chinese text: a run of three-byte sequences, taken in a tight loop.
+        if (threeByteUnit(in + i, size - i) >= 0) {
+            std::int32_t unit;
+            do {
+                unit = threeByteUnit(in + i, size - i);
+                if (unit < 0)
+                    break;
+                sink.bmp(char16_t(unit));
+                i += 3;
+            } while (true);
+            continue;
         }
         int length = 0;
         uchar low = 0x80;

@@ -4,6 +4,7 @@
 #
 #   bench/cli/compare_throughput.sh [path/to/morvelle-convert] [size in MB, at least 100]
 #
+# MORVELLE_BENCH_CPU picks the core (the last one by default).
 # Needs Debian's opencc and fortunes-zh packages; builds and installs nothing.
 set -euo pipefail
 
@@ -31,35 +32,45 @@ done
 head -c $((opencc_slice_mb * 1000000)) "$text" | iconv -c -f UTF-8 -t UTF-8 >"$slice"
 text_bytes=$(stat -c %s "$text")
 slice_bytes=$(stat -c %s "$slice")
+cat "$text" "$slice" >/dev/null # into the page cache first, for every contender alike
 
-# Best wall-clock time of a few runs, in nanoseconds, pinned to one core.
-best_time() {
-    local runs=$1 best=0 start elapsed
-    shift
-    for _ in $(seq "$runs"); do
-        start=$(date +%s%N)
-        taskset -c 0 "$@" >/dev/null
-        elapsed=$(($(date +%s%N) - start))
-        if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-    done
-    echo "$best"
+cpu=${MORVELLE_BENCH_CPU:-$(($(nproc) - 1))}
+ours_run=(taskset -c "$cpu" "$converter" -c s2t "$text")
+iconv_run=(taskset -c "$cpu" iconv -f UTF-8 -t UTF-16LE "$text")
+opencc_run=(taskset -c "$cpu" opencc -c s2t -i "$slice" -o /dev/null)
+
+# Wall-clock nanoseconds of one run, output to /dev/null.
+elapsed_ns() {
+    local start
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    echo $(($(date +%s%N) - start))
 }
+
+# The best of several runs, the two fast contenders taking turns, so that a busy moment on the
+# machine weighs on both alike.
+runs=7
+ours_ns=0
+iconv_ns=0
+for _ in $(seq "$runs"); do
+    t=$(elapsed_ns "${ours_run[@]}")
+    if [ "$ours_ns" -eq 0 ] || [ "$t" -lt "$ours_ns" ]; then ours_ns=$t; fi
+    t=$(elapsed_ns "${iconv_run[@]}")
+    if [ "$iconv_ns" -eq 0 ] || [ "$t" -lt "$iconv_ns" ]; then iconv_ns=$t; fi
+done
+opencc_ns=$(elapsed_ns "${opencc_run[@]}")
 
 # Megabytes (10^6 bytes) per second, from bytes and nanoseconds.
 throughput() {
     awk -v bytes="$1" -v ns="$2" 'BEGIN { printf "%.1f", bytes / 1e6 / (ns / 1e9) }'
 }
 
-cat "$text" >/dev/null # into the page cache first, for every contender alike
-ours_ns=$(best_time 5 "$converter" -c s2t "$text")
-iconv_ns=$(best_time 5 iconv -f UTF-8 -t UTF-16LE "$text")
-opencc_ns=$(best_time 1 opencc -c s2t -i "$slice" -o /dev/null)
-
 ours=$(throughput "$text_bytes" "$ours_ns")
 iconv_rate=$(throughput "$text_bytes" "$iconv_ns")
 opencc_rate=$(throughput "$slice_bytes" "$opencc_ns")
 
-echo "text: $source_text repeated, $text_bytes bytes; one core (taskset -c 0); output to /dev/null"
+echo "text: $source_text repeated, $text_bytes bytes; one core (taskset -c $cpu);" \
+    "best of $runs runs; output to /dev/null"
 printf '%-44s %10s MB/s\n' "morvelle-convert -c s2t ($text_bytes bytes)" "$ours"
 printf '%-44s %10s MB/s\n' "iconv -f UTF-8 -t UTF-16LE ($text_bytes bytes)" "$iconv_rate"
 printf '%-44s %10s MB/s\n' "opencc -c s2t (first $slice_bytes bytes only)" "$opencc_rate"
