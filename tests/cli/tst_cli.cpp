@@ -138,6 +138,24 @@ private slots:
         QCOMPARE(entries(m_folder.path()), QStringList({"a.txt", "b.txt"}));
     }
 
+    void inPlaceFailureLeavesThatFileAndConvertsTheOthers()
+    {
+        writeFile(path("first.txt"), kSimplified);
+        writeFile(path("broken.txt"), "汉\xFF字");
+        writeFile(path("last.txt"), kSimplified);
+        const Run result = run({"--in-place", "first.txt", "broken.txt", "missing.txt", "last.txt"},
+                               m_folder.path());
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.err, QByteArray("morvelle-convert: cannot convert 'broken.txt': invalid "
+                                        "UTF-8 input at byte offset 3\n"
+                                        "morvelle-convert: cannot open 'missing.txt': No such file "
+                                        "or directory\n"));
+        QCOMPARE(readFile(path("first.txt")), kTraditional);
+        QCOMPARE(readFile(path("broken.txt")), QByteArray("汉\xFF字"));
+        QCOMPARE(readFile(path("last.txt")), kTraditional);
+        QCOMPARE(entries(m_folder.path()), QStringList({"broken.txt", "first.txt", "last.txt"}));
+    }
+
     // The block size is small here, so blocks end inside characters and inside the BOM.
     void blockBoundariesInsideCharactersChangeNothing_data()
     {
