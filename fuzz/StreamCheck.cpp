@@ -114,7 +114,8 @@ Outcome convertStreamed(const StreamCase &streamCase, const Dictionary &dictiona
 std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Dictionary &dictionary)
 {
     QStringDecoder decoder(streamCase.inputEncoding.toLatin1().constData(),
-                           QStringConverter::Flag::ConvertInitialBom);
+                           QStringConverter::Flag::ConvertInitialBom |
+                               QStringConverter::Flag::Stateless);
     QString text = decoder.decode(streamCase.input);
     if (decoder.hasError())
         return std::nullopt;
@@ -128,6 +129,28 @@ std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Dict
     if (textEncoder.hasError())
         return std::nullopt;
     return bytes;
+}
+
+// Where a conversion calls the input invalid, Qt's decoder must agree: the input as a whole is
+// invalid, and everything before the offset named is not.
+QString checkInvalidInput(const StreamCase &streamCase, const StreamError &error)
+{
+    const QByteArray encoding = streamCase.inputEncoding.toLatin1();
+    // Stateless: a character cut off by the end of the input counts as invalid.
+    QStringDecoder whole(encoding.constData(), QStringConverter::Flag::ConvertInitialBom |
+                                                   QStringConverter::Flag::Stateless);
+    const QString wholeText = whole.decode(streamCase.input);
+    // Qt's UTF-16 decoder drops a lone last byte without a word; the converter rightly does not.
+    const bool cutUtf16 = streamCase.inputEncoding.startsWith(QStringLiteral("UTF-16")) &&
+                          streamCase.input.size() % 2 != 0;
+    if (!whole.hasError() && !cutUtf16)
+        return QStringLiteral("Qt finds no invalid byte");
+    // Stateful: a character the offset cuts in two is not judged.
+    QStringDecoder before(encoding.constData(), QStringConverter::Flag::ConvertInitialBom);
+    const QString beforeText = before.decode(streamCase.input.first(error.byteOffset()));
+    if (before.hasError())
+        return QStringLiteral("Qt finds an invalid byte before that offset");
+    return {};
 }
 
 QString caseName(const StreamCase &streamCase)
@@ -161,6 +184,11 @@ QString checkStreamCase(QByteArrayView fuzzInput)
                QStringLiteral("one-shot gave %1, Qt gave %2")
                    .arg(describe(oneShot),
                         reference ? describe(*reference) : QStringLiteral("an error"));
+    if (const auto *error = std::get_if<StreamError>(&oneShot);
+        error && error->kind() == StreamError::Kind::InvalidInput) {
+        if (const QString fault = checkInvalidInput(*streamCase, *error); !fault.isEmpty())
+            return caseName(*streamCase) + describe(oneShot) + QStringLiteral(", but ") + fault;
+    }
     return {};
 }
 
