@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -40,6 +41,61 @@ QByteArray fileNameOf(const QByteArray &path)
     return path.sliced(path.lastIndexOf('/') + 1);
 }
 
+std::optional<struct stat> statusIfAny(const QByteArray &path, const QString &name)
+{
+    struct stat status = {};
+    if (::stat(path.constData(), &status) == 0)
+        return status;
+    if (errno != ENOENT)
+        throw FileError(QStringLiteral("cannot write ") + name, errno);
+    return std::nullopt;
+}
+
+// A device or FIFO (/dev/full, /dev/null, a named pipe) is written as it is.
+FileHandle openDirectly(const QByteArray &path, const QString &name)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(QStringLiteral("cannot open ") + name, errno);
+    return FileHandle(fd, name, true);
+}
+
+void checkFolderPermitsWriting(const QByteArray &folder, const QString &name)
+{
+    struct stat status = {};
+    if (::stat(folder.constData(), &status) != 0)
+        throw FileError(QStringLiteral("cannot write ") + name, errno);
+    if (!permitsWriting(folder, status))
+        throw FileError(QStringLiteral("cannot write ") + name, EACCES);
+}
+
+// Hidden, and short enough for any file system even when the file's own name is not.
+QByteArray temporaryPathBeside(const QByteArray &target)
+{
+    const QByteArray fileName = fileNameOf(target);
+    return folderOf(target) + "/." + fileName.first(std::min<qsizetype>(fileName.size(), 200)) +
+           ".morvelle-XXXXXX";
+}
+
+// Fills in the X's of `path`. A signal between creating the file and remembering it for the
+// clean-up would leave the file behind, so signals wait meanwhile.
+FileHandle createTemporary(QByteArray &path, const QString &name)
+{
+    int fd = -1;
+    int error = 0;
+    {
+        const SignalCleanup::Deferral deferral;
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0)
+            SignalCleanup::arm(path.constData());
+        else
+            error = errno;
+    }
+    if (fd < 0)
+        throw FileError(QStringLiteral("cannot write ") + name, error);
+    return FileHandle(fd, name, true);
+}
+
 } // namespace
 
 bool permitsWriting(const QByteArray &path, const struct stat &status)
@@ -58,55 +114,25 @@ OutputTarget OutputTarget::replacing(const QString &path, mode_t creationMask)
 {
     const QString name = describeFile(path);
     const QByteArray target = resolvedPath(QFile::encodeName(path));
-
-    struct stat existing = {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (!exists && errno != ENOENT)
-        throw FileError(QStringLiteral("cannot write ") + name, errno);
-    if (exists && S_ISDIR(existing.st_mode))
+    const std::optional<struct stat> existing = statusIfAny(target, name);
+    if (existing && S_ISDIR(existing->st_mode))
         throw FileError(QStringLiteral("cannot write ") + name, EISDIR);
-    if (exists && !S_ISREG(existing.st_mode)) {
-        const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw FileError(QStringLiteral("cannot open ") + name, errno);
-        return OutputTarget(FileHandle(fd, name, true), {}, {});
-    }
-    if (exists && !permitsWriting(target, existing))
+    if (existing && !S_ISREG(existing->st_mode))
+        return OutputTarget(openDirectly(target, name), {}, {});
+    if (existing && !permitsWriting(target, *existing))
         throw FileError(QStringLiteral("cannot write ") + name, EACCES);
+    checkFolderPermitsWriting(folderOf(target), name);
 
-    const QByteArray folder = folderOf(target);
-    struct stat folderStatus = {};
-    if (::stat(folder.constData(), &folderStatus) != 0)
-        throw FileError(QStringLiteral("cannot write ") + name, errno);
-    if (!permitsWriting(folder, folderStatus))
-        throw FileError(QStringLiteral("cannot write ") + name, EACCES);
-
-    // Hidden, and short enough for any file system even when the file's own name is not.
-    QByteArray temporary =
-        folder + "/." +
-        fileNameOf(target).first(std::min<qsizetype>(fileNameOf(target).size(), 200)) +
-        ".morvelle-XXXXXX";
-    int fd = -1;
-    int error = 0;
-    {
-        // A signal between creating the file and remembering it would leave the file behind.
-        const SignalCleanup::Deferral deferral;
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd >= 0)
-            SignalCleanup::arm(temporary.constData());
-        else
-            error = errno;
-    }
-    if (fd < 0)
-        throw FileError(QStringLiteral("cannot write ") + name, error);
-    OutputTarget output(FileHandle(fd, name, true), target, temporary);
-
+    QByteArray temporary = temporaryPathBeside(target);
+    FileHandle handle = createTemporary(temporary, name); // fills in the name first
+    OutputTarget output(std::move(handle), target, temporary);
     // The replacement keeps the old file's permissions and, where allowed, its owner.
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~creationMask);
+    const int fd = output.m_handle.fd();
+    const mode_t mode = existing ? (existing->st_mode & 07777) : (0666 & ~creationMask);
     if (::fchmod(fd, mode) != 0)
         throw FileError(QStringLiteral("cannot set the permissions of ") + name, errno);
-    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
-        (void)::fchown(fd, existing.st_uid, existing.st_gid);
+    if (existing && (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid()))
+        (void)::fchown(fd, existing->st_uid, existing->st_gid);
     return output;
 }
 
