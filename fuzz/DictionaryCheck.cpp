@@ -5,6 +5,8 @@
 #include "DictionaryError.h"
 #include "DictionaryText.h"
 #include "GbkCodec.h"
+#include "StreamConverter.h"
+#include "StreamError.h"
 
 #include <array>
 #include <exception>
@@ -82,6 +84,32 @@ QString checkConversion(const Dictionary &dictionary)
     return {};
 }
 
+// The byte converter with this dictionary: its direct UTF-8 path must meet characters whose UTF-8
+// length changes (a fuzzed key may be two bytes long and its replacement three), whole and cut
+// into single bytes, and agree with converting the decoded text.
+QString checkByteConversion(const Dictionary &dictionary)
+{
+    // The first entries are enough, and keep a run short.
+    const QString sample = QStringLiteral("Aa\r\n") + dictionary.text().left(kEntryLength * 200) +
+                           QStringLiteral(" z\n");
+    const QByteArray expected = convertText(sample, dictionary).toUtf8();
+    const QByteArray input = sample.toUtf8();
+    try {
+        if (convertBytes(input, dictionary) != expected)
+            return QStringLiteral("UTF-8 byte conversion differs from converting the text");
+        StreamConverter converter(dictionary, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+        QByteArray streamed;
+        for (qsizetype at = 0; at < input.size(); ++at)
+            converter.convert(input.sliced(at, 1), streamed);
+        converter.finish(streamed);
+        if (streamed != expected)
+            return QStringLiteral("UTF-8 fed byte by byte differs from converting the text");
+    } catch (const StreamError &error) {
+        return QStringLiteral("valid UTF-8 rejected: ") + error.message();
+    }
+    return {};
+}
+
 QString checkDictionary(const Dictionary &dictionary, QByteArrayView bytes)
 {
     if (dictionary.name() != kName)
@@ -91,7 +119,9 @@ QString checkDictionary(const Dictionary &dictionary, QByteArrayView bytes)
     // The text must be exactly what the bytes say: no substituted or dropped character.
     if (encodeGbk(dictionary.text()) != bytes.toByteArray())
         return QStringLiteral("the text does not encode back to the bytes it was loaded from");
-    return checkConversion(dictionary);
+    if (const QString fault = checkConversion(dictionary); !fault.isEmpty())
+        return fault;
+    return checkByteConversion(dictionary);
 }
 
 } // namespace
