@@ -153,6 +153,25 @@ QString checkInvalidInput(const StreamCase &streamCase, const StreamError &error
     return {};
 }
 
+// Where a conversion calls a character unencodable, Qt's encoder must agree, and the input before
+// it must be valid.
+QString checkUnencodable(const StreamCase &streamCase, const StreamError &error)
+{
+    QStringEncoder encoder(streamCase.outputEncoding.toLatin1().constData(),
+                           QStringConverter::Flag::Stateless);
+    const auto units = QChar::fromUcs4(error.codePoint());
+    const QByteArray bytes = encoder.encode(QStringView(units));
+    if (!encoder.hasError() && !bytes.isEmpty())
+        return QStringLiteral("Qt encodes that character as %1")
+            .arg(QString::fromLatin1(bytes.toHex()));
+    QStringDecoder before(streamCase.inputEncoding.toLatin1().constData(),
+                          QStringConverter::Flag::ConvertInitialBom);
+    const QString beforeText = before.decode(streamCase.input.first(error.byteOffset()));
+    if (before.hasError())
+        return QStringLiteral("Qt finds an invalid byte before that offset");
+    return {};
+}
+
 QString caseName(const StreamCase &streamCase)
 {
     return QStringLiteral("%1 to %2, %3, blocks %4 %5 %6 %7: ")
@@ -187,6 +206,11 @@ QString checkStreamCase(QByteArrayView fuzzInput)
     if (const auto *error = std::get_if<StreamError>(&oneShot);
         error && error->kind() == StreamError::Kind::InvalidInput) {
         if (const QString fault = checkInvalidInput(*streamCase, *error); !fault.isEmpty())
+            return caseName(*streamCase) + describe(oneShot) + QStringLiteral(", but ") + fault;
+    }
+    if (const auto *error = std::get_if<StreamError>(&oneShot);
+        error && error->kind() == StreamError::Kind::UnencodableCharacter) {
+        if (const QString fault = checkUnencodable(*streamCase, *error); !fault.isEmpty())
             return caseName(*streamCase) + describe(oneShot) + QStringLiteral(", but ") + fault;
     }
     return {};
