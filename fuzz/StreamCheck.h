@@ -8,8 +8,10 @@ namespace morvelle
 
 // Reads a conversion case from arbitrary bytes and checks that converting it block by block
 // gives exactly what converting it in one go gives: the same bytes, or the same error at the
-// same byte offset. A one-shot success must also agree with Qt's own decoder and encoder run over
-// the whole input. Returns an empty string when all holds, else what differs.
+// same byte offset. Qt's own decoder and encoder, run over the whole input, must agree: with the
+// bytes of a success, and with an error (the input is invalid, or the character unencodable, and
+// nothing before the offset is invalid). Returns an empty string when all holds, else what
+// differs.
 //
 // The first byte picks the input and output encodings and the direction, the next four give
 // the block sizes, used in turn (0 feeds an empty block); the rest is the input.
