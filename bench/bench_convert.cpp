@@ -12,7 +12,8 @@
 
 using namespace morvelle;
 
-namespace {
+namespace
+{
 
 QString loadBenchText()
 {
@@ -21,8 +22,9 @@ QString loadBenchText()
         configured ? QString::fromLocal8Bit(configured) : "/usr/share/games/fortunes/chinese";
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "bench_convert: cannot open '%s': %s (install fortunes-zh or set "
-                             "MORVELLE_BENCH_TEXT)\n",
+        std::fprintf(stderr,
+                     "bench_convert: cannot open '%s': %s (install fortunes-zh or set "
+                     "MORVELLE_BENCH_TEXT)\n",
                      qPrintable(path), qPrintable(file.errorString()));
         std::exit(1);
     }
@@ -60,8 +62,8 @@ void BM_ConvertUnits(benchmark::State &state)
     const Dictionary &dictionary = sharedDictionary(Direction::SimplifiedToTraditional);
     QString target(text.size(), Qt::Uninitialized);
     for (auto _ : state) {
-        convertUnits(reinterpret_cast<const char16_t *>(text.constData()), reinterpret_cast<char16_t *>(target.data()), text.size(),
-                     dictionary.table());
+        convertUnits(reinterpret_cast<const char16_t *>(text.constData()),
+                     reinterpret_cast<char16_t *>(target.data()), text.size(), dictionary.table());
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
     }

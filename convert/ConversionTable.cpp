@@ -4,7 +4,8 @@
 
 #include <bitset>
 
-namespace morvelle {
+namespace morvelle
+{
 
 ConversionTable ConversionTable::fromDictionaryText(QStringView text)
 {

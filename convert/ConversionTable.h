@@ -4,11 +4,13 @@
 #include <array>
 #include <memory>
 
-namespace morvelle {
+namespace morvelle
+{
 
 // One replacement per UTF-16 code unit; units that are no key map to themselves.
 // Immutable once built and cheap to copy (the array is shared).
-class ConversionTable {
+class ConversionTable
+{
 public:
     // Expects validated dictionary text. Where a key has several entries, the first decides.
     static ConversionTable fromDictionaryText(QStringView text);

@@ -1,6 +1,7 @@
 #include "Converter.h"
 
-namespace morvelle {
+namespace morvelle
+{
 
 void convertUnits(const char16_t *in, char16_t *out, qsizetype count, const ConversionTable &table)
 {

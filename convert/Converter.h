@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace morvelle {
+namespace morvelle
+{
 
 // Replaces each UTF-16 code unit by its table entry. Everything that is no key, line breaks,
 // spaces and surrogate halves included, comes through unchanged, so a whole text converts

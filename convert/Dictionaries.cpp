@@ -3,9 +3,11 @@
 #include <exception>
 #include <optional>
 
-namespace morvelle {
+namespace morvelle
+{
 
-namespace {
+namespace
+{
 
 struct LoadedDictionary {
     std::optional<Dictionary> dictionary;

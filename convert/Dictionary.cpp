@@ -6,7 +6,8 @@
 
 #include <QFile>
 
-namespace morvelle {
+namespace morvelle
+{
 
 Dictionary::Dictionary(QString name, QString text)
     : m_name(std::move(name)), m_text(std::move(text)),
@@ -19,7 +20,8 @@ Dictionary Dictionary::fromGbkBytes(const QString &name, QByteArrayView bytes)
     std::optional<QString> text = decodeGbk(bytes);
     if (!text)
         throw DictionaryError(
-            name, QStringLiteral("Dictionary %1 is damaged: its bytes are not valid GBK").arg(name));
+            name,
+            QStringLiteral("Dictionary %1 is damaged: its bytes are not valid GBK").arg(name));
     validateDictionaryText(name, *text);
     return Dictionary(name, std::move(*text));
 }

@@ -5,10 +5,12 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace morvelle {
+namespace morvelle
+{
 
 // One direction's dictionary: its decoded text and the lookup table built from it.
-class Dictionary {
+class Dictionary
+{
 public:
     // Both throw DictionaryError; a dictionary object always holds a valid dictionary.
     static Dictionary fromGbkBytes(const QString &name, QByteArrayView bytes);

@@ -3,10 +3,12 @@
 #include <QString>
 #include <stdexcept>
 
-namespace morvelle {
+namespace morvelle
+{
 
 // A dictionary that could not be loaded; carries the dictionary's name so callers can say which.
-class DictionaryError : public std::runtime_error {
+class DictionaryError : public std::runtime_error
+{
 public:
     DictionaryError(const QString &dictionaryName, const QString &message)
         : std::runtime_error(message.toStdString()), m_dictionaryName(dictionaryName)

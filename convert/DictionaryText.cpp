@@ -2,9 +2,11 @@
 
 #include "DictionaryError.h"
 
-namespace morvelle {
+namespace morvelle
+{
 
-namespace {
+namespace
+{
 
 bool isDictionaryCharacter(QChar c)
 {
@@ -30,8 +32,8 @@ void validateDictionaryText(const QString &dictionaryName, QStringView text)
                                            .arg(text.size()));
     for (qsizetype start = 0; start < text.size(); start += kEntryLength) {
         const QStringView entry = text.mid(start, kEntryLength);
-        const bool wellFormed = isDictionaryCharacter(entry[0]) && isDictionaryCharacter(entry[1]) &&
-                                entry[2] == kEntrySeparator;
+        const bool wellFormed = isDictionaryCharacter(entry[0]) &&
+                                isDictionaryCharacter(entry[1]) && entry[2] == kEntrySeparator;
         if (!wellFormed)
             throw DictionaryError(dictionaryName,
                                   prefix + describeEntry(start / kEntryLength, entry) +

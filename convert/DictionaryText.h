@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace morvelle {
+namespace morvelle
+{
 
 // Dictionary text is a run of entries: key, replacement, comma. Nothing else.
 inline constexpr qsizetype kEntryLength = 3;

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace morvelle {
+namespace morvelle
+{
 
 enum class Direction {
     SimplifiedToTraditional, // dictionary "JF"

@@ -3,7 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace morvelle {
+namespace morvelle
+{
 
 std::optional<QString> decodeGbk(QByteArrayView bytes)
 {

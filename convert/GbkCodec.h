@@ -5,7 +5,8 @@
 #include <QString>
 #include <optional>
 
-namespace morvelle {
+namespace morvelle
+{
 
 // The only place that knows how dictionary bytes are encoded. A Qt build without ICU
 // (possible on Windows) can swap in the system's code page 936 conversion here.

@@ -6,7 +6,8 @@
 
 using namespace morvelle;
 
-namespace {
+namespace
+{
 
 QString convert(Direction direction, const QString &text)
 {
@@ -23,7 +24,8 @@ void addResultRows(const QList<QPair<QString, QString>> &rows)
 
 } // namespace
 
-class TestConversion : public QObject {
+class TestConversion : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -32,10 +34,10 @@ private slots:
         addResultRows({
             {"爱国", "愛國"},
             {"一二三", "壹二三"},
-            {"沈阳", "沈陽"},       // 沈 is a replacement only: it stays
+            {"沈阳", "沈陽"}, // 沈 is a replacement only: it stays
             {"干净", "幹淨"},
             {"Hello 世界", "Hello 世界"},
-            {"愛國", "愛國"},       // already traditional
+            {"愛國", "愛國"}, // already traditional
             {"迭", "叠"},
             {"叠", "疊"},
             {"疊", "疊"},
@@ -117,7 +119,8 @@ private slots:
             qsizetype lineStart = 0;
             for (auto match = lineBreak.globalMatch(text); match.hasNext();) {
                 const auto found = match.next();
-                byLines += convert(direction, text.mid(lineStart, found.capturedStart() - lineStart));
+                byLines +=
+                    convert(direction, text.mid(lineStart, found.capturedStart() - lineStart));
                 byLines += found.captured();
                 lineStart = found.capturedEnd();
             }

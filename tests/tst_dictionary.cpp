@@ -8,7 +8,8 @@
 
 using namespace morvelle;
 
-namespace {
+namespace
+{
 
 constexpr qsizetype kEntries = 3753;
 
@@ -28,7 +29,8 @@ QString swapped(const QString &entry)
 
 } // namespace
 
-class TestDictionary : public QObject {
+class TestDictionary : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -124,12 +126,15 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QByteArray good = QByteArray("\xb0\xa1\xb0\xa1,", 5); // 啊啊,
         QTest::newRow("not GBK") << QByteArray("\xb0\xa1\x81\x7f,") << "not valid GBK";
-        QTest::newRow("truncated lead byte") << good + "\xb0" << "not valid GBK";
+        QTest::newRow("truncated lead byte") << good + "\xb0"
+                                             << "not valid GBK";
         QTest::newRow("empty") << QByteArray() << "no entries";
         QTest::newRow("partial entry") << good + QByteArray("\xb0\xa1") << "whole number";
         QTest::newRow("comma missing") << QByteArray("\xb0\xa1\xb0\xa1\xb0\xa1") << "entry 1";
-        QTest::newRow("plain key") << good + "ab," << "entry 2";
-        QTest::newRow("comma as replacement") << good + ",,," << "entry 2";
+        QTest::newRow("plain key") << good + "ab,"
+                                   << "entry 2";
+        QTest::newRow("comma as replacement") << good + ",,,"
+                                              << "entry 2";
         QTest::newRow("line break inside") << QByteArray("\xb0\xa1\n,", 4) << "entry 1";
     }
 

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using morvelle::decodeGbk;
 using morvelle::encodeGbk;
@@ -48,7 +49,8 @@ QList<Key> level1Keys()
             const char bytes[2] = {char(lead), char(trail)};
             const std::optional<QString> decoded = decodeGbk(QByteArrayView(bytes, 2));
             if (!decoded || decoded->size() != 1)
-                fail(QStringLiteral("GBK code %1 does not decode to one character").arg(code, 0, 16));
+                fail(QStringLiteral("GBK code %1 does not decode to one character")
+                         .arg(code, 0, 16));
             keys.append({code, decoded->at(0)});
         }
     }
@@ -58,7 +60,9 @@ QList<Key> level1Keys()
 // The dictionary order: code order with the block 桔..兢 moved to just after 爵.
 QList<Key> dictionaryOrder(const QList<Key> &keys)
 {
-    const auto inMovedBlock = [](const Key &key) { return key.code >= 0xBDDB && key.code <= 0xBEA4; };
+    const auto inMovedBlock = [](const Key &key) {
+        return key.code >= 0xBDDB && key.code <= 0xBEA4;
+    };
     QList<Key> ordered;
     QList<Key> moved;
     for (const Key &key : keys) {
@@ -129,7 +133,8 @@ void makeDictionaries(const QString &pairsPath, const QString &outputDir)
 {
     const QList<Key> ordered = dictionaryOrder(level1Keys());
     if (ordered.size() != kExpectedEntries)
-        fail(QStringLiteral("expected %1 keys, found %2").arg(kExpectedEntries).arg(ordered.size()));
+        fail(
+            QStringLiteral("expected %1 keys, found %2").arg(kExpectedEntries).arg(ordered.size()));
     const QList<QPair<QChar, QChar>> pairs = readPairs(pairsPath);
     if (pairs.size() != kExpectedPairs)
         fail(QStringLiteral("expected %1 pairs, found %2").arg(kExpectedPairs).arg(pairs.size()));
