@@ -1,5 +1,6 @@
-// Replays every committed fuzz input, seeds and past findings alike, through the properties the
-// fuzz targets check, so a fault once found stays fixed in every build, sanitized or not.
+// Replays every committed fuzz input, starting inputs and past findings alike, through the
+// properties the fuzz targets check, so a fault once found stays fixed in every build, sanitized or
+// not.
 
 #include "DictionaryCheck.h"
 #include "StreamCheck.h"
