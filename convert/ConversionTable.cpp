@@ -7,6 +7,28 @@
 namespace morvelle
 {
 
+namespace
+{
+
+template <typename Units> bool keepsAsciiAndSurrogates(const Units &units)
+{
+    const auto isSurrogate = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    for (char32_t unit = 0; unit < units.size(); ++unit) {
+        const char16_t mapped = units[unit];
+        const bool mustStay = unit < 0x80 || isSurrogate(unit);
+        if (mustStay ? mapped != unit : isSurrogate(mapped))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ConversionTable::ConversionTable(std::shared_ptr<const Units> units)
+    : m_units(std::move(units)), m_suitsUtf8Transcoding(keepsAsciiAndSurrogates(*m_units))
+{
+}
+
 ConversionTable ConversionTable::fromDictionaryText(QStringView text)
 {
     auto units = std::make_shared<Units>();

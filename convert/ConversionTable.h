@@ -18,11 +18,17 @@ public:
     char16_t operator[](char16_t unit) const { return (*m_units)[unit]; }
     const char16_t *data() const { return m_units->data(); }
 
+    // True when converting UTF-16 units through the table equals converting whole UTF-8
+    // sequences: ASCII and surrogate halves map to themselves and no replacement is a surrogate
+    // half. Every valid dictionary gives such a table; found out once, when the table is built.
+    bool suitsUtf8Transcoding() const { return m_suitsUtf8Transcoding; }
+
 private:
     using Units = std::array<char16_t, 0x10000>;
-    explicit ConversionTable(std::shared_ptr<const Units> units) : m_units(std::move(units)) {}
+    explicit ConversionTable(std::shared_ptr<const Units> units);
 
     std::shared_ptr<const Units> m_units;
+    bool m_suitsUtf8Transcoding;
 };
 
 } // namespace morvelle

@@ -30,20 +30,6 @@ QString checkedEncoding(const QString &name)
     return StreamConverter::canonicalEncodingName(name);
 }
 
-// The check reads the whole table; a program converting many small files asks about the same
-// one each time. (An answer left over from a freed table at the same address could only be
-// "suits": every validated dictionary's table does.)
-bool tableSuitsUtf8Transcoding(const ConversionTable &table)
-{
-    thread_local const char16_t *checked = nullptr;
-    thread_local bool suits = false;
-    if (checked != table.data()) {
-        suits = suitsUtf8Transcoding(table);
-        checked = table.data();
-    }
-    return suits;
-}
-
 char32_t codePointAt(QStringView units, qsizetype index)
 {
     const QChar unit = units[index];
@@ -59,7 +45,7 @@ StreamConverter::StreamConverter(const Dictionary &dictionary, const QString &in
     : m_table(dictionary.table()), m_inputEncoding(checkedEncoding(inputEncoding)),
       m_outputEncoding(checkedEncoding(outputEncoding)),
       m_direct(isUtf8(m_inputEncoding) && isUtf8(m_outputEncoding) &&
-               tableSuitsUtf8Transcoding(m_table)),
+               m_table.suitsUtf8Transcoding()),
       m_dropLeadingBom(false), m_decoder(m_inputEncoding), m_encoder(m_outputEncoding)
 {
     m_dropLeadingBom = !m_encoder.canEncode(kByteOrderMark);

@@ -212,16 +212,4 @@ qsizetype utf8OffsetOfUnit(QByteArrayView validUtf8, qsizetype unitIndex)
     return offset;
 }
 
-bool suitsUtf8Transcoding(const ConversionTable &table)
-{
-    const auto isSurrogate = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
-    for (char32_t unit = 0; unit < 0x10000; ++unit) {
-        const char16_t mapped = table[char16_t(unit)];
-        const bool mustStay = unit < 0x80 || isSurrogate(unit);
-        if (mustStay ? mapped != unit : isSurrogate(mapped))
-            return false;
-    }
-    return true;
-}
-
 } // namespace morvelle

@@ -25,7 +25,7 @@ inline qsizetype utf8TranscodingCapacity(qsizetype inputSize)
     return inputSize + inputSize / 2 + 4;
 }
 
-// UTF-8 to UTF-8 through the table; only for tables where suitsUtf8Transcoding holds.
+// UTF-8 to UTF-8 through the table; only for tables where table.suitsUtf8Transcoding() holds.
 Utf8Step transcodeUtf8(QByteArrayView in, char *out, const ConversionTable &table, bool atEnd);
 
 // UTF-8 to UTF-16 code units, unconverted; `out` holds at least in.size() units.
@@ -33,10 +33,5 @@ Utf8Step decodeUtf8(QByteArrayView in, char16_t *out, bool atEnd);
 
 // Byte offset, within valid UTF-8, of the character that decodes to UTF-16 unit `unitIndex`.
 qsizetype utf8OffsetOfUnit(QByteArrayView validUtf8, qsizetype unitIndex);
-
-// True when converting UTF-16 units through the table equals converting whole UTF-8 sequences:
-// ASCII and surrogate halves map to themselves and no replacement is a surrogate half. Every
-// valid dictionary gives such a table.
-bool suitsUtf8Transcoding(const ConversionTable &table);
 
 } // namespace morvelle
