@@ -3,7 +3,6 @@
 #include "CliErrors.h"
 #include "CliOptions.h"
 #include "Dictionaries.h"
-#include "DictionaryError.h"
 #include "FileHandle.h"
 #include "OutputTarget.h"
 #include "StreamConverter.h"
@@ -169,10 +168,7 @@ int runCli(const QStringList &arguments, const CliStreams &streams, const CliSet
     } catch (const FileError &error) {
         report(streams.err, error.message());
         return 1;
-    } catch (const DictionaryError &error) {
-        report(streams.err, error.message());
-        return 1;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &error) { // a DictionaryError among others
         report(streams.err, QString::fromLocal8Bit(error.what()));
         return 1;
     }
