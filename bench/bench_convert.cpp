@@ -1,13 +1,11 @@
 // Core conversion speed on a large real text, against a plain copy of the same buffer.
-// Text: $MORVELLE_BENCH_TEXT, or Debian's fortunes-zh (apt-get install fortunes-zh).
+// Text: see BenchText.h.
 
+#include "BenchText.h"
 #include "Converter.h"
 #include "Dictionaries.h"
 
-#include <QFile>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 using namespace morvelle;
@@ -15,25 +13,9 @@ using namespace morvelle;
 namespace
 {
 
-QString loadBenchText()
-{
-    const char *configured = std::getenv("MORVELLE_BENCH_TEXT");
-    const QString path =
-        configured ? QString::fromLocal8Bit(configured) : "/usr/share/games/fortunes/chinese";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr,
-                     "bench_convert: cannot open '%s': %s (install fortunes-zh or set "
-                     "MORVELLE_BENCH_TEXT)\n",
-                     qPrintable(path), qPrintable(file.errorString()));
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 const QString &benchText()
 {
-    static const QString text = loadBenchText();
+    static const QString text = loadBenchText("bench_convert");
     return text;
 }
 

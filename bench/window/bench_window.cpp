@@ -9,6 +9,7 @@
 // (apt-get install fortunes-zh), repeated to that many characters. Runs offscreen unless
 // QT_QPA_PLATFORM says otherwise.
 
+#include "BenchText.h"
 #include "BoxText.h"
 #include "Converter.h"
 #include "Dictionaries.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,22 +28,6 @@
 
 namespace
 {
-
-QString loadSourceText()
-{
-    const QByteArray configured = qgetenv("MORVELLE_BENCH_TEXT");
-    const QString path = configured.isEmpty() ? QStringLiteral("/usr/share/games/fortunes/chinese")
-                                              : QString::fromLocal8Bit(configured);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr,
-                     "bench_window: cannot open '%s': %s (install fortunes-zh or set "
-                     "MORVELLE_BENCH_TEXT)\n",
-                     qPrintable(path), qPrintable(file.errorString()));
-        std::exit(1);
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 constexpr qsizetype kCharactersPerMegabyte = 1024 * 1024 / 3;
 
@@ -161,7 +145,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString source = loadSourceText();
+    const QString source = loadBenchText("bench_window");
     std::printf("bench_window: peak RSS before any text %.1f MB\n", peakMegabytes());
     for (const int megabytes : sizes)
         runSize(source, megabytes);
