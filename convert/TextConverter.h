@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+namespace morvelle
+{
+
+// A place in converted text where the converter picked one of several candidates. Offsets and
+// lengths count the output units of the call that reported it (UTF-8 bytes or UTF-16 units),
+// from the start of what that call appended.
+struct MarkedSpan {
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    QStringList candidates; // the text chosen first, then the other candidates
+};
+
+// Where one piece of output came from: output from `outputOffset` on (to the next piece) was
+// made from input from `inputOffset` on. Offsets count units of the call, as for MarkedSpan.
+struct SourcePiece {
+    qsizetype inputOffset = 0;
+    qsizetype outputOffset = 0;
+};
+
+// What a caller may ask a conversion to report besides its output; both cost time, so they are
+// collected only when asked for.
+struct ConversionDetails {
+    bool wantMarks = false;
+    bool wantSources = false;
+    std::vector<MarkedSpan> marks;    // in output order
+    std::vector<SourcePiece> sources; // in order, first at 0/0 (when anything was converted)
+};
+
+// The outcome of one call.
+struct ConversionStep {
+    // Input units converted. The rest could still be part of a match with what follows: the
+    // caller offers it again, with more text after it. With `atEnd`, all of the input (up to an
+    // invalid byte) is converted.
+    qsizetype consumed = 0;
+    // UTF-8 only: the offset of the first byte that is not valid UTF-8 (a sequence cut off by
+    // the end of the input counts when `atEnd`), or -1. Conversion stops there; what was
+    // appended before it is the conversion of the text before it.
+    qsizetype invalidAt = -1;
+};
+
+// One conversion (a character table, a phrase configuration), usable from any thread. Calls are
+// independent: the same text, cut anywhere into pieces that are each offered with what was not
+// consumed before them, converts to the same output as the whole.
+class TextConverter
+{
+public:
+    virtual ~TextConverter() = default;
+
+    // UTF-8 to UTF-8, validated as it goes (judged as Qt's decoder judges: no overlong forms, no
+    // encoded surrogates, nothing above U+10FFFF). Appends to `out`.
+    virtual ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
+                                       ConversionDetails *details = nullptr) const = 0;
+
+    // UTF-16 to UTF-16. Unpaired surrogates are copied as they are. Appends to `out`.
+    virtual ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
+                                        ConversionDetails *details = nullptr) const = 0;
+};
+
+} // namespace morvelle
