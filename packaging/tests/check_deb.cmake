@@ -1,5 +1,6 @@
-# Builds the .deb with CPack into a scratch folder, unpacks it with dpkg-deb and runs the
-# packaged converter from there on a sample, in both directions.
+# Builds the .deb with CPack into a scratch folder, unpacks it with dpkg-deb, checks its
+# compressed man pages and changelog, and runs the packaged converter from there on a sample,
+# in both directions.
 foreach(required BUILD_DIR SCRATCH PACKAGE_FILE EXPECTED SIMPLIFIED TRADITIONAL)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "check_deb.cmake needs -D${required}=...")
@@ -46,6 +47,38 @@ endif()
 set(root "${SCRATCH}/root")
 run(dpkg-deb -x "${deb}" "${root}")
 set(converter "${root}/usr/bin/morvelle-convert")
+
+function(gunzip packaged output)
+    execute_process(COMMAND gzip -dc "${root}/usr/${packaged}" OUTPUT_FILE "${output}"
+        RESULT_VARIABLE result ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "gzip -dc ${packaged} exited with ${result}: ${err}")
+    endif()
+endfunction()
+
+# Each MAN_PAGES item is installed-path=source: the packaged page must be the source as it is
+# now, compressed, not a page compressed by an earlier build.
+foreach(page IN LISTS MAN_PAGES)
+    string(REGEX REPLACE "=.*" "" packaged "${page}")
+    string(REGEX REPLACE "^[^=]*=" "" source "${page}")
+    gunzip("${packaged}" "${SCRATCH}/page")
+    file(SHA256 "${SCRATCH}/page" got)
+    file(SHA256 "${source}" want)
+    if(NOT got STREQUAL want)
+        message(FATAL_ERROR "the packaged ${packaged} is not ${source}, compressed")
+    endif()
+endforeach()
+
+# Lintian does not compare the two: a new version needs its changelog entry.
+run(dpkg-deb --field "${deb}" Version)
+string(STRIP "${out}" package_version)
+gunzip(share/doc/morvelle/changelog.gz "${SCRATCH}/changelog")
+run(dpkg-parsechangelog -l "${SCRATCH}/changelog" -S Version)
+string(STRIP "${out}" changelog_version)
+if(NOT changelog_version STREQUAL package_version)
+    message(FATAL_ERROR "the changelog's latest entry is ${changelog_version}, the package "
+                        "${package_version}: add an entry to packaging/changelog")
+endif()
 
 function(expect_conversion config input expected_file)
     execute_process(COMMAND "${converter}" -c ${config} INPUT_FILE "${input}"
