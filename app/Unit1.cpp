@@ -3,18 +3,16 @@
 #include "ui_Unit1.h"
 
 #include "BoxText.h"
-#include "Converter.h"
 #include "DictionaryError.h"
 #include "ErrorBox.h"
 #include "SiteBases.h"
 #include "SiteLinks.h"
+#include "TextConversion.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
-
-using morvelle::Direction;
 
 QString ProductTitle;
 QString ProductId;
@@ -61,18 +59,11 @@ void fitMakerSiteLabel(QLabel &label)
     label.resize(width, std::max(label.height(), label.heightForWidth(width)));
 }
 
-QString directionDescription(Direction direction)
-{
-    return direction == Direction::SimplifiedToTraditional
-               ? QStringLiteral("simplified-to-traditional")
-               : QStringLiteral("traditional-to-simplified");
-}
-
 } // namespace
 
-TForm1::TForm1(DictionaryLoader loadDictionary, QWidget *parent)
+TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()),
-      m_loadDictionary(std::move(loadDictionary))
+      m_loadConverter(std::move(loadConverter))
 {
     ui->setupUi(this);
     ui->Label1->setText(makerSiteText());
@@ -155,8 +146,18 @@ void TForm1::FormCreate()
 void TForm1::loadDictionaries()
 {
     // Loaded now so that a broken dictionary is reported when the window opens.
-    m_loadDictionary(Direction::SimplifiedToTraditional);
-    m_loadDictionary(Direction::TraditionalToSimplified);
+    m_loadConverter(downConversion());
+    m_loadConverter(upConversion());
+}
+
+QString TForm1::downConversion() const
+{
+    return morvelle::builtInConversion().id;
+}
+
+QString TForm1::upConversion() const
+{
+    return morvelle::builtInConversion().reverseId;
 }
 
 void TForm1::Button1Click()
@@ -171,7 +172,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button3Click()
 {
-    convertBox(*ui->Memo1, *ui->Memo2, Direction::SimplifiedToTraditional);
+    convertBox(*ui->Memo1, *ui->Memo2, downConversion());
 }
 
 void TForm1::Memo1DblClick()
@@ -187,23 +188,25 @@ void TForm1::Button4Click()
 
 void TForm1::Button6Click()
 {
-    convertBox(*ui->Memo2, *ui->Memo1, Direction::TraditionalToSimplified);
+    convertBox(*ui->Memo2, *ui->Memo1, upConversion());
 }
 
-void TForm1::convertBox(const QPlainTextEdit &source, QPlainTextEdit &target, Direction direction)
+void TForm1::convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
+                        const QString &conversionId)
 {
-    const morvelle::Dictionary *dictionary = nullptr;
+    std::shared_ptr<const morvelle::TextConverter> converter;
     try {
-        dictionary = &m_loadDictionary(direction);
+        converter = m_loadConverter(conversionId);
     } catch (const morvelle::DictionaryError &error) {
         // Copying the text unconverted would look like success; the target stays as it was.
-        showErrorMessage(
-            QStringLiteral("The %1 dictionary \"%2\" could not be loaded, so nothing "
-                           "was converted: %3")
-                .arg(directionDescription(direction), error.dictionaryName(), error.message()));
+        const morvelle::ConversionInfo *info = morvelle::findConversion(conversionId);
+        showErrorMessage(QStringLiteral("The %1 dictionary \"%2\" could not be loaded, so nothing "
+                                        "was converted: %3")
+                             .arg(info ? info->direction : conversionId, error.dictionaryName(),
+                                  error.message()));
         return;
     }
-    QString text = rawBoxText(source);
-    morvelle::convertInPlace(text, *dictionary);
-    replaceBoxText(target, text);
+    const morvelle::ConvertedText converted =
+        morvelle::convertWithMarks(*converter, rawBoxText(source));
+    replaceBoxText(target, converted.text);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Dictionaries.h"
-#include "Dictionary.h"
-#include "Direction.h"
+#include "ConversionRegistry.h"
+#include "TextConverter.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -18,9 +17,10 @@ class QPlainTextEdit;
 extern QString ProductTitle;
 extern QString ProductId;
 
-// Where the window gets a direction's dictionary; it throws DictionaryError when that
-// dictionary failed to load.
-using DictionaryLoader = std::function<const morvelle::Dictionary &(morvelle::Direction)>;
+// Where the window gets the converter of a conversion id; it throws DictionaryError when the
+// conversion's dictionary failed to load.
+using ConverterLoader =
+    std::function<std::shared_ptr<const morvelle::TextConverter>(const QString &conversionId)>;
 
 // The main window: the upper and lower text boxes with the two conversion commands between
 // them, the link buttons, Exit, and the about page.
@@ -29,7 +29,7 @@ class TForm1 : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit TForm1(DictionaryLoader loadDictionary = morvelle::sharedDictionary,
+    explicit TForm1(ConverterLoader loadConverter = morvelle::sharedConverter,
                     QWidget *parent = nullptr);
     ~TForm1() override;
 
@@ -53,9 +53,11 @@ private:
     // The handler, run so that an exception it throws goes to the default error handler.
     std::function<void()> reportingErrors(void (TForm1::*handler)());
     void loadDictionaries();
+    QString downConversion() const;
+    QString upConversion() const;
     void convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
-                    morvelle::Direction direction);
+                    const QString &conversionId);
 
     std::unique_ptr<Ui::TForm1> ui;
-    DictionaryLoader m_loadDictionary;
+    ConverterLoader m_loadConverter;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Direction.h"
+#include "Encoding.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,15 +9,15 @@ namespace morvelle::cli
 {
 
 struct CliOptions {
-    enum class Action { Convert, ShowHelp, ShowVersion };
+    enum class Action { Convert, ShowHelp, ShowVersion, ListConversions };
 
     Action action = Action::Convert;
-    Direction direction = Direction::SimplifiedToTraditional;
-    QStringList inputs; // in order; "-" is standard input
-    QString output;     // empty: standard output
+    QString conversionId; // as the registry lists it
+    QStringList inputs;   // in order; "-" is standard input
+    QString output;       // empty: standard output
     bool inPlace = false;
-    QString inputEncoding; // canonical names, checked
-    QString outputEncoding;
+    Encoding inputEncoding = Encoding::utf8();
+    Encoding outputEncoding = Encoding::utf8();
 };
 
 // `arguments` starts with the program name. Throws UsageError.
@@ -25,5 +25,7 @@ CliOptions parseCliOptions(const QStringList &arguments);
 
 QString helpText();
 QString versionText();
+// One line for each conversion: its id and what it does.
+QString conversionListText();
 
 } // namespace morvelle::cli

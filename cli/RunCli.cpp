@@ -2,7 +2,7 @@
 
 #include "CliErrors.h"
 #include "CliOptions.h"
-#include "Dictionaries.h"
+#include "ConversionRegistry.h"
 #include "FileHandle.h"
 #include "OutputTarget.h"
 #include "StreamConverter.h"
@@ -25,7 +25,7 @@ struct Job {
     const CliOptions &options;
     const CliStreams &streams;
     const CliSettings &settings;
-    const Dictionary &dictionary;
+    std::shared_ptr<const TextConverter> converter;
     mode_t creationMask;
 };
 
@@ -44,8 +44,7 @@ mode_t currentUmask()
 
 void convertStream(const FileHandle &input, const FileHandle &output, const Job &job)
 {
-    StreamConverter converter(job.dictionary, job.options.inputEncoding,
-                              job.options.outputEncoding);
+    StreamConverter converter(job.converter, job.options.inputEncoding, job.options.outputEncoding);
     QByteArray block(job.settings.blockSize, Qt::Uninitialized);
     QByteArray converted;
     try {
@@ -145,10 +144,14 @@ int run(const QStringList &arguments, const CliStreams &streams, const CliSettin
     case CliOptions::Action::ShowVersion:
         writeText(streams.out, versionText());
         return 0;
+    case CliOptions::Action::ListConversions:
+        writeText(streams.out, conversionListText());
+        return 0;
     case CliOptions::Action::Convert:
         break;
     }
-    const Job job{options, streams, settings, sharedDictionary(options.direction), currentUmask()};
+    const Job job{options, streams, settings, sharedConverter(options.conversionId),
+                  currentUmask()};
     return options.inPlace ? convertInPlace(job) : convertToOutput(job);
 }
 

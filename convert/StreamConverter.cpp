@@ -1,12 +1,6 @@
 #include "StreamConverter.h"
 
-#include "Converter.h"
-#include "Utf8Transcoding.h"
-
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
-#include <stdexcept>
 
 namespace morvelle
 {
@@ -15,20 +9,9 @@ namespace
 {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
-constexpr qsizetype kLongestUtf8Sequence = 4;
-
-bool isUtf8(const QString &encoding)
-{
-    return QStringConverter::encodingForName(encoding.toLatin1().constData()) ==
-           QStringConverter::Utf8;
-}
-
-QString checkedEncoding(const QString &name)
-{
-    if (!StreamConverter::isSupportedEncoding(name))
-        throw std::invalid_argument("unknown encoding: " + name.toStdString());
-    return StreamConverter::canonicalEncodingName(name);
-}
+// How much of a new block is first tried with what the previous one left, so that the block
+// itself need not be copied.
+constexpr qsizetype kJoinedProbe = 4096;
 
 char32_t codePointAt(QStringView units, qsizetype index)
 {
@@ -38,33 +21,23 @@ char32_t codePointAt(QStringView units, qsizetype index)
     return unit.unicode();
 }
 
+// UTF-16 and UTF-32 written without a stated byte order keep the input's, or are big-endian.
+Encoding definiteOutput(const Encoding &output, const Encoding &input)
+{
+    if (output.byteOrder() != Encoding::ByteOrder::FromMark)
+        return output;
+    const bool inputOrdered =
+        input.unitWidth() > 0 && input.byteOrder() != Encoding::ByteOrder::FromMark;
+    return output.withByteOrder(inputOrdered ? input.byteOrder() : Encoding::ByteOrder::BigEndian);
+}
+
 } // namespace
 
-StreamConverter::StreamConverter(const Dictionary &dictionary, const QString &inputEncoding,
-                                 const QString &outputEncoding)
-    : m_table(dictionary.table()), m_inputEncoding(checkedEncoding(inputEncoding)),
-      m_outputEncoding(checkedEncoding(outputEncoding)),
-      m_direct(isUtf8(m_inputEncoding) && isUtf8(m_outputEncoding) &&
-               m_table.suitsUtf8Transcoding()),
-      m_dropLeadingBom(false), m_decoder(m_inputEncoding), m_encoder(m_outputEncoding)
+StreamConverter::StreamConverter(std::shared_ptr<const TextConverter> converter,
+                                 const Encoding &input, const Encoding &output)
+    : m_converter(std::move(converter)), m_input(input), m_output(output),
+      m_direct(input.isUtf8() && output.isUtf8()), m_decoder(input)
 {
-    m_dropLeadingBom = !m_encoder.canEncode(kByteOrderMark);
-}
-
-bool StreamConverter::isSupportedEncoding(const QString &name)
-{
-    // ICU reads an empty name as "the platform's default", which no user means.
-    if (name.trimmed().isEmpty())
-        return false;
-    const QByteArray latin1 = name.toLatin1();
-    return QStringDecoder(latin1.constData()).isValid() &&
-           QStringEncoder(latin1.constData()).isValid();
-}
-
-QString StreamConverter::canonicalEncodingName(const QString &name)
-{
-    const QStringDecoder decoder(name.toLatin1().constData());
-    return decoder.isValid() ? QString::fromLatin1(decoder.name()) : name;
 }
 
 void StreamConverter::convert(QByteArrayView block, QByteArray &out)
@@ -80,94 +53,141 @@ void StreamConverter::finish(QByteArray &out)
 void StreamConverter::step(QByteArrayView block, bool atEnd, QByteArray &out)
 {
     if (m_direct)
-        transcodeUtf8(block, atEnd, out);
+        convertUtf8Directly(block, atEnd, out);
     else
         convertThroughUtf16(block, atEnd, out);
 }
 
-void StreamConverter::transcodeUtf8(QByteArrayView block, bool atEnd, QByteArray &out)
+void StreamConverter::convertUtf8Directly(QByteArrayView block, bool atEnd, QByteArray &out)
 {
-    qsizetype from = 0;
-    if (!m_carry.isEmpty()) {
-        // Finish the sequence the previous block cut off, with the few bytes it still needs.
-        const qsizetype taken = std::min<qsizetype>(block.size(), kLongestUtf8Sequence - 1);
-        QByteArray joined = m_carry;
-        joined.append(block.first(taken));
-        const bool last = atEnd && taken == block.size();
-        const qsizetype used = transcodeUtf8Piece(joined, m_position - m_carry.size(), last, out);
-        if (used < m_carry.size()) { // the block was too short to finish it
-            m_carry = joined.sliced(used);
-            m_position += block.size();
+    QByteArrayView rest = block;
+    if (!m_held.isEmpty()) {
+        // What the previous block left, with the start of this one; the block is copied whole only
+        // when that start is not enough to get past what was left.
+        const qsizetype before = out.size();
+        const bool whole = block.size() <= kJoinedProbe;
+        QByteArray joined = m_held;
+        joined.append(block.first(std::min(block.size(), kJoinedProbe)));
+        qsizetype used = convertUtf8Piece(joined, m_consumed, atEnd && whole, out);
+        if (used < m_held.size() && !whole) {
+            out.truncate(before);
+            joined = m_held;
+            joined.append(block);
+            used = convertUtf8Piece(joined, m_consumed, atEnd, out);
+        }
+        if (used < m_held.size() || joined.size() == m_held.size() + block.size()) {
+            m_held = joined.sliced(used);
+            m_consumed += used;
             return;
         }
-        from = used - m_carry.size();
-        m_carry.clear();
+        rest = block.sliced(used - m_held.size());
+        m_consumed += used;
+        m_held.clear();
     }
-    const QByteArrayView rest = block.sliced(from);
-    const qsizetype used = transcodeUtf8Piece(rest, m_position + from, atEnd, out);
-    m_carry = rest.sliced(used).toByteArray();
-    m_position += block.size();
+    const qsizetype used = convertUtf8Piece(rest, m_consumed, atEnd, out);
+    m_held = rest.sliced(used).toByteArray();
+    m_consumed += used;
 }
 
-qsizetype StreamConverter::transcodeUtf8Piece(QByteArrayView piece, qint64 offset, bool atEnd,
-                                              QByteArray &out)
+qsizetype StreamConverter::convertUtf8Piece(QByteArrayView piece, qint64 start, bool atEnd,
+                                            QByteArray &out)
 {
-    const qsizetype before = out.size();
-    out.resize(before + utf8TranscodingCapacity(piece.size()));
-    const Utf8Step step = morvelle::transcodeUtf8(piece, out.data() + before, m_table, atEnd);
-    out.resize(before + step.written);
-    if (step.errorAt >= 0)
-        throw StreamError::invalidInput(m_inputEncoding, offset + step.errorAt);
-    return step.consumed;
+    const ConversionStep converted = m_converter->convertUtf8(piece, atEnd, out);
+    if (converted.invalidAt >= 0)
+        throw StreamError::invalidInput(m_input.name(), start + converted.invalidAt);
+    return converted.consumed;
 }
 
 void StreamConverter::convertThroughUtf16(QByteArrayView block, bool atEnd, QByteArray &out)
 {
-    const qsizetype held = m_units.size();
     const qint64 badByte = m_decoder.decode(block, atEnd, m_units);
-    char16_t *units = reinterpret_cast<char16_t *>(m_units.data());
-    convertUnits(units + held, units + held, m_units.size() - held, m_table);
+    const bool inputEnds = atEnd || badByte >= 0;
+    qsizetype offered = m_units.size();
+    if (!inputEnds && offered > 0 && m_units[offered - 1].isHighSurrogate())
+        --offered; // its partner comes with the next block
+    encodeConverted(QStringView(m_units).first(offered), inputEnds, out);
+    if (badByte >= 0)
+        throw StreamError::invalidInput(m_input.name(), badByte);
+}
 
-    qsizetype end = m_units.size();
-    if (!atEnd && badByte < 0 && end > 0 && m_units[end - 1].isHighSurrogate())
-        --end; // its partner comes with the next block
+void StreamConverter::encodeConverted(QStringView offered, bool atEnd, QByteArray &out)
+{
+    m_converted.resize(0);
+    const ConversionStep converted = m_converter->convertUtf16(offered, atEnd, m_converted);
     qsizetype from = 0;
-    if (m_atStart && end > 0) {
+    if (m_atStart && !m_converted.isEmpty()) {
         m_atStart = false;
-        if (m_dropLeadingBom && m_units[0] == QChar(kByteOrderMark))
+        if (!m_output.canWriteByteOrderMark() && m_converted[0] == QChar(kByteOrderMark))
             from = 1;
     }
-
-    const qsizetype failed = m_encoder.encode(QStringView(m_units).sliced(from, end - from), out);
+    // Nothing is encoded before there is something to encode: a UTF-16 or UTF-32 output may
+    // take its byte order from the input's first bytes.
+    const qsizetype failed = m_converted.size() > from
+                                 ? encoder().encode(QStringView(m_converted).sliced(from), out)
+                                 : -1;
     if (failed >= 0) {
         const qsizetype index = from + failed;
-        throw StreamError::unencodableCharacter(m_outputEncoding, offsetOfUnit(index, held),
-                                                codePointAt(m_units, index));
+        throw StreamError::unencodableCharacter(m_output.name(),
+                                                inputOffsetOfOutputUnit(offered, atEnd, index),
+                                                codePointAt(m_converted, index));
     }
-    if (badByte >= 0)
-        throw StreamError::invalidInput(m_inputEncoding, badByte);
+    holdUnconsumed(converted.consumed);
+}
 
-    if (end < m_units.size()) {
-        m_heldOffset = offsetOfUnit(end, held);
-        m_units[0] = m_units[end];
-        m_units.resize(1);
-    } else {
+// Rare: converts the same units again, asking where each piece of output came from.
+qint64 StreamConverter::inputOffsetOfOutputUnit(QStringView offered, bool atEnd,
+                                                qsizetype outputIndex)
+{
+    ConversionDetails details;
+    details.wantSources = true;
+    QString scratch;
+    m_converter->convertUtf16(offered, atEnd, scratch, &details);
+    qsizetype input = 0;
+    for (const SourcePiece &piece : details.sources) {
+        if (piece.outputOffset > outputIndex)
+            break;
+        input = piece.inputOffset;
+    }
+    return offsetOfHeldOrNewUnit(input);
+}
+
+qint64 StreamConverter::offsetOfHeldOrNewUnit(qsizetype index)
+{
+    const auto held = qsizetype(m_heldOffsets.size());
+    return index < held ? m_heldOffsets[size_t(index)] : m_decoder.offsetOfUnit(index - held);
+}
+
+void StreamConverter::holdUnconsumed(qsizetype consumed)
+{
+    const auto held = qsizetype(m_heldOffsets.size());
+    if (consumed == m_units.size()) {
         m_units.resize(0);
+        m_heldOffsets.clear();
+        return;
     }
+    std::vector<qint64> offsets;
+    if (consumed < held)
+        offsets.assign(m_heldOffsets.begin() + consumed, m_heldOffsets.end());
+    const std::vector<qint64> fresh = m_decoder.offsetsOfUnitsFrom(std::max(consumed, held) - held);
+    offsets.insert(offsets.end(), fresh.begin(), fresh.end());
+    m_heldOffsets = std::move(offsets);
+    m_units.remove(0, consumed);
 }
 
-qint64 StreamConverter::offsetOfUnit(qsizetype index, qsizetype held)
+TextEncoder &StreamConverter::encoder()
 {
-    return index < held ? m_heldOffset : m_decoder.offsetOfUnit(index - held);
+    if (!m_encoder)
+        m_encoder.emplace(definiteOutput(m_output, m_decoder.encoding()));
+    return *m_encoder;
 }
 
-QByteArray convertBytes(QByteArrayView bytes, const Dictionary &dictionary,
-                        const QString &inputEncoding, const QString &outputEncoding)
+QByteArray convertBytes(QByteArrayView bytes, std::shared_ptr<const TextConverter> converter,
+                        const Encoding &input, const Encoding &output)
 {
-    StreamConverter converter(dictionary, inputEncoding, outputEncoding);
+    StreamConverter stream(std::move(converter), input, output);
     QByteArray out;
-    converter.convert(bytes, out);
-    converter.finish(out);
+    stream.convert(bytes, out);
+    stream.finish(out);
     return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "Utf8Transcoding.h"
 
-#include <QSysInfo>
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -16,33 +15,12 @@ namespace
 // The longest character of any supported encoding (GB18030, UTF-16 pairs, UTF-32).
 constexpr qsizetype kLongestCharacter = 4;
 
-bool isUtf8(const QString &encoding)
+Encoding::ByteOrder byteOrderFromMark(const Encoding &encoding, QByteArrayView head)
 {
-    return QStringConverter::encodingForName(encoding.toLatin1().constData()) ==
-           QStringConverter::Utf8;
-}
-
-qsizetype byteOrderWidth(const QString &encoding)
-{
-    const auto known = QStringConverter::encodingForName(encoding.toLatin1().constData());
-    if (known == QStringConverter::Utf16)
-        return 2;
-    if (known == QStringConverter::Utf32)
-        return 4;
-    return 0;
-}
-
-QString byteOrderedEncoding(qsizetype width, QByteArrayView head)
-{
-    const bool hostLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    if (width == 2) {
-        const bool little =
-            head.startsWith("\xFF\xFE") || (!head.startsWith("\xFE\xFF") && hostLittle);
-        return little ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
-    }
-    const bool little = head.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)) ||
-                        (!head.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)) && hostLittle);
-    return little ? QStringLiteral("UTF-32LE") : QStringLiteral("UTF-32BE");
+    const bool little = encoding.unitWidth() == 2
+                            ? head.startsWith("\xFF\xFE")
+                            : head.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4));
+    return little ? Encoding::ByteOrder::LittleEndian : Encoding::ByteOrder::BigEndian;
 }
 
 char16_t *unitsAt(QString &units, qsizetype index)
@@ -63,16 +41,18 @@ qsizetype TextDecoder::Decoder::pendingAtEnd()
     return held + (state.invalidChars - invalidBefore);
 }
 
-TextDecoder::TextDecoder(const QString &encoding)
-    : m_utf8(isUtf8(encoding)), m_byteOrderWidth(byteOrderWidth(encoding))
+TextDecoder::TextDecoder(const Encoding &encoding)
+    : m_encoding(encoding), m_utf8(encoding.isUtf8()),
+      m_byteOrderWidth(encoding.byteOrder() == Encoding::ByteOrder::FromMark ? encoding.unitWidth()
+                                                                             : 0)
 {
     if (!m_utf8 && m_byteOrderWidth == 0)
         startDecoders(encoding);
 }
 
-void TextDecoder::startDecoders(const QString &encoding)
+void TextDecoder::startDecoders(const Encoding &encoding)
 {
-    const QByteArray name = encoding.toLatin1();
+    const QByteArray name = encoding.qtName();
     m_decoder.emplace(name.constData(), QStringConverter::Flag::ConvertInitialBom);
     m_shadow.emplace(name.constData(), QStringConverter::Flag::ConvertInitialBom);
 }
@@ -85,7 +65,8 @@ qint64 TextDecoder::decode(QByteArrayView block, bool atEnd, QString &units)
         m_head.append(block);
         if (m_head.size() < m_byteOrderWidth && !atEnd)
             return -1;
-        startDecoders(byteOrderedEncoding(m_byteOrderWidth, m_head));
+        m_encoding = m_encoding.withByteOrder(byteOrderFromMark(m_encoding, m_head));
+        startDecoders(m_encoding);
         m_byteOrderWidth = 0;
         const QByteArray head = std::exchange(m_head, {});
         return decodeWithQt(head, atEnd, units);
@@ -100,6 +81,27 @@ qint64 TextDecoder::offsetOfUnit(qsizetype index)
     if (!m_shadowCurrent)
         replayShadow();
     return m_unitOffsets.at(size_t(index));
+}
+
+std::vector<qint64> TextDecoder::offsetsOfUnitsFrom(qsizetype index)
+{
+    std::vector<qint64> offsets;
+    if (m_utf8) {
+        // One walk: asking unit by unit would walk the block from its start every time.
+        const qsizetype first = utf8OffsetOfUnit(m_block, index);
+        const auto *bytes = reinterpret_cast<const uchar *>(m_block.constData());
+        for (qsizetype at = first; at < m_block.size();) {
+            const uchar lead = bytes[at];
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            offsets.insert(offsets.end(), length == 4 ? 2 : 1, m_blockStart + at);
+            at += length;
+        }
+        return offsets;
+    }
+    if (!m_shadowCurrent)
+        replayShadow();
+    offsets.assign(m_unitOffsets.begin() + index, m_unitOffsets.end());
+    return offsets;
 }
 
 qint64 TextDecoder::decodeUtf8(QByteArrayView block, bool atEnd, QString &units)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Encoding.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -16,8 +18,7 @@ namespace morvelle
 class TextDecoder
 {
 public:
-    // `encoding` must be one QStringDecoder accepts.
-    explicit TextDecoder(const QString &encoding);
+    explicit TextDecoder(const Encoding &encoding);
     TextDecoder(const TextDecoder &) = delete;
     TextDecoder &operator=(const TextDecoder &) = delete;
 
@@ -30,6 +31,12 @@ public:
     // Input offset of the first byte of the character that gave unit `index` of what the latest
     // decode call appended.
     qint64 offsetOfUnit(qsizetype index);
+    // The same for every unit from `index` to the end of what the latest call appended.
+    std::vector<qint64> offsetsOfUnitsFrom(qsizetype index);
+
+    // The encoding as read: UTF-16 and UTF-32 in the byte order their mark gave (big-endian
+    // without one), once the first bytes have come.
+    const Encoding &encoding() const { return m_encoding; }
 
 private:
     // A QStringDecoder that can also be told the input has ended.
@@ -41,12 +48,13 @@ private:
         qsizetype pendingAtEnd();
     };
 
-    void startDecoders(const QString &encoding);
+    void startDecoders(const Encoding &encoding);
     qint64 decodeUtf8(QByteArrayView block, bool atEnd, QString &units);
     qint64 decodeWithQt(QByteArrayView block, bool atEnd, QString &units);
     void advanceShadow();
     void replayShadow();
 
+    Encoding m_encoding;
     bool m_utf8;
     qint64 m_position = 0;   // input bytes taken so far
     QByteArray m_block;      // the bytes of the latest decode call (UTF-8: with the carry)
@@ -55,8 +63,8 @@ private:
     // UTF-8: the start of a sequence cut off by the end of the previous block.
     QByteArray m_carry;
 
-    // "UTF-16" and "UTF-32" take their byte order from a byte order mark, or else the host's:
-    // the first bytes wait here until there are enough to tell.
+    // "UTF-16" and "UTF-32" take their byte order from a byte order mark, or else big-endian, as
+    // the Unicode standard says: the first bytes wait here until there are enough to tell.
     qsizetype m_byteOrderWidth = 0;
     QByteArray m_head;
 

@@ -6,15 +6,15 @@ namespace morvelle
 namespace
 {
 
-QStringEncoder statelessEncoder(const QString &encoding)
+QStringEncoder statelessEncoder(const QByteArray &encoding)
 {
-    return QStringEncoder(encoding.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    return QStringEncoder(encoding.constData(), QStringConverter::Flag::Stateless);
 }
 
 } // namespace
 
-TextEncoder::TextEncoder(const QString &encoding)
-    : m_encoding(encoding), m_encoder(statelessEncoder(encoding))
+TextEncoder::TextEncoder(const Encoding &encoding)
+    : m_encoding(encoding.qtName()), m_encoder(statelessEncoder(m_encoding))
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Encoding.h"
+
 #include <QByteArray>
 #include <QStringEncoder>
 #include <QStringView>
@@ -12,8 +14,8 @@ namespace morvelle
 class TextEncoder
 {
 public:
-    // `encoding` must be one QStringEncoder accepts.
-    explicit TextEncoder(const QString &encoding);
+    // A UTF-16 or UTF-32 encoding must have a definite byte order.
+    explicit TextEncoder(const Encoding &encoding);
     TextEncoder(const TextEncoder &) = delete;
     TextEncoder &operator=(const TextEncoder &) = delete;
 
@@ -26,7 +28,7 @@ public:
 private:
     qsizetype firstUnencodable(QStringView units) const;
 
-    QString m_encoding;
+    QByteArray m_encoding;
     QStringEncoder m_encoder;
 };
 

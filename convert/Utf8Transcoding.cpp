@@ -182,7 +182,7 @@ const uchar *bytesOf(QByteArrayView in)
 
 } // namespace
 
-Utf8Step transcodeUtf8(QByteArrayView in, char *out, const ConversionTable &table, bool atEnd)
+Utf8Step transcodeUtf8(QByteArrayView in, char *out, const CharacterTable &table, bool atEnd)
 {
     TranscodingSink sink{reinterpret_cast<uchar *>(out), table.data()};
     const ScanResult scan = scanUtf8(bytesOf(in), in.size(), atEnd, sink);

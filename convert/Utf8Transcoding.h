@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConversionTable.h"
+#include "CharacterTable.h"
 
 #include <QByteArrayView>
 
@@ -26,7 +26,7 @@ inline qsizetype utf8TranscodingCapacity(qsizetype inputSize)
 }
 
 // UTF-8 to UTF-8 through the table; only for tables where table.suitsUtf8Transcoding() holds.
-Utf8Step transcodeUtf8(QByteArrayView in, char *out, const ConversionTable &table, bool atEnd);
+Utf8Step transcodeUtf8(QByteArrayView in, char *out, const CharacterTable &table, bool atEnd);
 
 // UTF-8 to UTF-16 code units, unconverted; `out` holds at least in.size() units.
 Utf8Step decodeUtf8(QByteArrayView in, char16_t *out, bool atEnd);

@@ -1,12 +1,12 @@
 #include "DictionaryCheck.h"
 
-#include "Converter.h"
-#include "Dictionary.h"
+#include "CharacterDictionary.h"
+#include "CharacterTableConverter.h"
 #include "DictionaryError.h"
-#include "DictionaryText.h"
 #include "GbkCodec.h"
 #include "StreamConverter.h"
 #include "StreamError.h"
+#include "TextConversion.h"
 
 #include <array>
 #include <exception>
@@ -19,17 +19,25 @@ namespace
 
 const QString kName = QStringLiteral("JF");
 
-bool isDictionaryCharacter(QChar c)
+bool isDictionaryCharacter(char16_t c)
 {
-    return c.unicode() > kHighestPlainCode && !c.isSurrogate();
+    return c > kHighestPlainCode && !QChar::isSurrogate(c);
 }
 
-QString checkShape(const QString &text)
+// The entries must be the text, entry by entry, and each a pair of dictionary characters.
+QString checkShape(const CharacterDictionary &dictionary)
 {
-    if (text.isEmpty() || text.size() % kEntryLength != 0)
-        return QStringLiteral("accepted a text of %1 units").arg(text.size());
-    for (qsizetype at = 0; at < text.size(); at += kEntryLength) {
-        if (!isDictionaryCharacter(text[at]) || !isDictionaryCharacter(text[at + 1]) ||
+    const QString &text = dictionary.text();
+    const std::vector<CharacterPair> &pairs = dictionary.lexicon().pairs();
+    if (pairs.empty() || text.size() != qsizetype(pairs.size()) * kEntryLength)
+        return QStringLiteral("accepted %1 entries from a text of %2 units")
+            .arg(pairs.size())
+            .arg(text.size());
+    for (std::size_t index = 0; index < pairs.size(); ++index) {
+        const qsizetype at = qsizetype(index) * kEntryLength;
+        const CharacterPair &pair = pairs[index];
+        if (!isDictionaryCharacter(pair.key) || !isDictionaryCharacter(pair.replacement) ||
+            text[at] != QChar(pair.key) || text[at + 1] != QChar(pair.replacement) ||
             text[at + 2] != kEntrySeparator)
             return QStringLiteral("accepted a malformed entry at unit %1").arg(at);
     }
@@ -48,28 +56,28 @@ const QString &everyUnit()
     return units;
 }
 
-// What each unit must become, worked out from the text alone: the first entry of a key decides.
-std::array<char16_t, 0x10000> expectedUnits(const QString &text)
+// What each unit must become, worked out from the entries alone: the first entry of a key decides.
+std::array<char16_t, 0x10000> expectedUnits(const CharacterLexicon &lexicon)
 {
     std::array<char16_t, 0x10000> expected{};
     std::array<bool, 0x10000> seen{};
     for (std::size_t unit = 0; unit < expected.size(); ++unit)
         expected[unit] = static_cast<char16_t>(unit);
-    for (qsizetype at = 0; at < text.size(); at += kEntryLength) {
-        const char16_t key = text[at].unicode();
-        if (!seen[key])
-            expected[key] = text[at + 1].unicode();
-        seen[key] = true;
+    for (const CharacterPair &pair : lexicon.pairs()) {
+        if (!seen[pair.key])
+            expected[pair.key] = pair.replacement;
+        seen[pair.key] = true;
     }
     return expected;
 }
 
-QString checkConversion(const Dictionary &dictionary)
+QString checkConversion(const CharacterDictionary &dictionary)
 {
-    const QString converted = convertText(everyUnit(), dictionary);
+    const CharacterTableConverter converter(dictionary.table());
+    const QString converted = convertText(converter, everyUnit());
     if (converted.size() != everyUnit().size())
         return QStringLiteral("conversion changed the length to %1").arg(converted.size());
-    const std::array<char16_t, 0x10000> expected = expectedUnits(dictionary.text());
+    const std::array<char16_t, 0x10000> expected = expectedUnits(dictionary.lexicon());
     for (qsizetype unit = 0; unit < converted.size(); ++unit) {
         if (converted[unit].unicode() != expected[unit])
             return QStringLiteral("U+%1 became U+%2, expected U+%3")
@@ -78,7 +86,8 @@ QString checkConversion(const Dictionary &dictionary)
                 .arg(expected[unit], 4, 16, QLatin1Char('0'));
     }
     QString inPlace = everyUnit();
-    convertInPlace(inPlace, dictionary);
+    auto *units = reinterpret_cast<char16_t *>(inPlace.data());
+    dictionary.table().convert(units, units, inPlace.size());
     if (inPlace != converted)
         return QStringLiteral("in-place conversion differs from conversion into a new string");
     return {};
@@ -87,21 +96,22 @@ QString checkConversion(const Dictionary &dictionary)
 // The byte converter with this dictionary: its direct UTF-8 path must meet characters whose UTF-8
 // length changes (a fuzzed key may be two bytes long and its replacement three), whole and cut
 // into single bytes, and agree with converting the decoded text.
-QString checkByteConversion(const Dictionary &dictionary)
+QString checkByteConversion(const CharacterDictionary &dictionary)
 {
+    const auto converter = std::make_shared<CharacterTableConverter>(dictionary.table());
     // The first entries are enough, and keep a run short.
     const QString sample = QStringLiteral("Aa\r\n") + dictionary.text().left(kEntryLength * 200) +
                            QStringLiteral(" z\n");
-    const QByteArray expected = convertText(sample, dictionary).toUtf8();
+    const QByteArray expected = convertText(*converter, sample).toUtf8();
     const QByteArray input = sample.toUtf8();
     try {
-        if (convertBytes(input, dictionary) != expected)
+        if (convertBytes(input, converter) != expected)
             return QStringLiteral("UTF-8 byte conversion differs from converting the text");
-        StreamConverter converter(dictionary, QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+        StreamConverter stream(converter, Encoding::utf8(), Encoding::utf8());
         QByteArray streamed;
         for (qsizetype at = 0; at < input.size(); ++at)
-            converter.convert(input.sliced(at, 1), streamed);
-        converter.finish(streamed);
+            stream.convert(input.sliced(at, 1), streamed);
+        stream.finish(streamed);
         if (streamed != expected)
             return QStringLiteral("UTF-8 fed byte by byte differs from converting the text");
     } catch (const StreamError &error) {
@@ -110,11 +120,11 @@ QString checkByteConversion(const Dictionary &dictionary)
     return {};
 }
 
-QString checkDictionary(const Dictionary &dictionary, QByteArrayView bytes)
+QString checkDictionary(const CharacterDictionary &dictionary, QByteArrayView bytes)
 {
     if (dictionary.name() != kName)
         return QStringLiteral("the dictionary is named \"%1\"").arg(dictionary.name());
-    if (const QString fault = checkShape(dictionary.text()); !fault.isEmpty())
+    if (const QString fault = checkShape(dictionary); !fault.isEmpty())
         return fault;
     // The text must be exactly what the bytes say: no substituted or dropped character.
     if (encodeGbk(dictionary.text()) != bytes.toByteArray())
@@ -129,7 +139,7 @@ QString checkDictionary(const Dictionary &dictionary, QByteArrayView bytes)
 QString checkDictionaryBytes(QByteArrayView bytes)
 {
     try {
-        return checkDictionary(Dictionary::fromGbkBytes(kName, bytes), bytes);
+        return checkDictionary(CharacterDictionary::fromGbkBytes(kName, bytes), bytes);
     } catch (const DictionaryError &error) {
         if (error.dictionaryName() != kName)
             return QStringLiteral("error names dictionary \"%1\"").arg(error.dictionaryName());

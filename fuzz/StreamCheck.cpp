@@ -1,9 +1,9 @@
 #include "StreamCheck.h"
 
-#include "Converter.h"
-#include "Dictionaries.h"
+#include "ConversionRegistry.h"
 #include "StreamConverter.h"
 #include "StreamError.h"
+#include "TextConversion.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -28,7 +28,7 @@ constexpr char16_t kByteOrderMark = 0xFEFF;
 struct StreamCase {
     QString inputEncoding;
     QString outputEncoding;
-    Direction direction;
+    QString conversionId;
     std::array<qsizetype, kHeaderSize - 1> blockSizes;
     QByteArrayView input;
 };
@@ -42,8 +42,7 @@ std::optional<StreamCase> readCase(QByteArrayView fuzzInput)
     StreamCase streamCase{
         kEncodings[byte(0) % encodings],
         kEncodings[byte(0) / encodings % encodings],
-        byte(0) / (encodings * encodings) % 2 == 0 ? Direction::SimplifiedToTraditional
-                                                   : Direction::TraditionalToSimplified,
+        byte(0) / (encodings * encodings) % 2 == 0 ? QStringLiteral("jf") : QStringLiteral("fj"),
         {byte(1), byte(2), byte(3), byte(4)},
         fuzzInput.sliced(kHeaderSize),
     };
@@ -51,6 +50,7 @@ std::optional<StreamCase> readCase(QByteArrayView fuzzInput)
 }
 
 using Outcome = std::variant<QByteArray, StreamError>;
+using Converter = std::shared_ptr<const TextConverter>;
 
 QString describe(const Outcome &outcome)
 {
@@ -77,32 +77,34 @@ bool sameOutcome(const Outcome &a, const Outcome &b)
     return std::get<QByteArray>(a) == std::get<QByteArray>(b);
 }
 
-Outcome convertOneShot(const StreamCase &streamCase, const Dictionary &dictionary)
+Outcome convertOneShot(const StreamCase &streamCase, const Converter &converter)
 {
     try {
-        return convertBytes(streamCase.input, dictionary, streamCase.inputEncoding,
-                            streamCase.outputEncoding);
+        return convertBytes(streamCase.input, converter,
+                            Encoding::fromName(streamCase.inputEncoding),
+                            Encoding::fromName(streamCase.outputEncoding));
     } catch (const StreamError &error) {
         return error;
     }
 }
 
-Outcome convertStreamed(const StreamCase &streamCase, const Dictionary &dictionary)
+Outcome convertStreamed(const StreamCase &streamCase, const Converter &converter)
 {
     const bool allEmpty = std::all_of(streamCase.blockSizes.begin(), streamCase.blockSizes.end(),
                                       [](qsizetype size) { return size == 0; });
     try {
-        StreamConverter converter(dictionary, streamCase.inputEncoding, streamCase.outputEncoding);
+        StreamConverter stream(converter, Encoding::fromName(streamCase.inputEncoding),
+                               Encoding::fromName(streamCase.outputEncoding));
         QByteArray out;
         qsizetype at = 0;
         for (std::size_t turn = 0; at < streamCase.input.size(); ++turn) {
             const qsizetype wanted =
                 allEmpty ? streamCase.input.size() : streamCase.blockSizes[turn % 4];
             const qsizetype size = std::min(wanted, streamCase.input.size() - at);
-            converter.convert(streamCase.input.sliced(at, size), out);
+            stream.convert(streamCase.input.sliced(at, size), out);
             at += size;
         }
-        converter.finish(out);
+        stream.finish(out);
         return out;
     } catch (const StreamError &error) {
         return error;
@@ -111,7 +113,7 @@ Outcome convertStreamed(const StreamCase &streamCase, const Dictionary &dictiona
 
 // Qt's decoder and encoder over the whole input, with the conversion in between: what a
 // successful conversion must equal. Empty when Qt finds the input invalid or unencodable.
-std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Dictionary &dictionary)
+std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Converter &converter)
 {
     QStringDecoder decoder(streamCase.inputEncoding.toLatin1().constData(),
                            QStringConverter::Flag::ConvertInitialBom |
@@ -119,7 +121,7 @@ std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Dict
     QString text = decoder.decode(streamCase.input);
     if (decoder.hasError())
         return std::nullopt;
-    convertInPlace(text, dictionary);
+    text = convertText(*converter, text);
     QStringEncoder encoder(streamCase.outputEncoding.toLatin1().constData());
     QByteArray bom = encoder.encode(QStringView(u"\uFEFF"));
     if (text.startsWith(QChar(kByteOrderMark)) && (encoder.hasError() || bom.isEmpty()))
@@ -175,8 +177,7 @@ QString checkUnencodable(const StreamCase &streamCase, const StreamError &error)
 QString caseName(const StreamCase &streamCase)
 {
     return QStringLiteral("%1 to %2, %3, blocks %4 %5 %6 %7: ")
-        .arg(streamCase.inputEncoding, streamCase.outputEncoding,
-             dictionaryName(streamCase.direction))
+        .arg(streamCase.inputEncoding, streamCase.outputEncoding, streamCase.conversionId)
         .arg(streamCase.blockSizes[0])
         .arg(streamCase.blockSizes[1])
         .arg(streamCase.blockSizes[2])
@@ -190,14 +191,14 @@ QString checkStreamCase(QByteArrayView fuzzInput)
     const std::optional<StreamCase> streamCase = readCase(fuzzInput);
     if (!streamCase)
         return {};
-    const Dictionary &dictionary = sharedDictionary(streamCase->direction);
-    const Outcome oneShot = convertOneShot(*streamCase, dictionary);
-    const Outcome streamed = convertStreamed(*streamCase, dictionary);
+    const Converter converter = sharedConverter(streamCase->conversionId);
+    const Outcome oneShot = convertOneShot(*streamCase, converter);
+    const Outcome streamed = convertStreamed(*streamCase, converter);
     if (!sameOutcome(oneShot, streamed))
         return caseName(*streamCase) + QStringLiteral("one-shot gave %1, streamed gave %2")
                                            .arg(describe(oneShot), describe(streamed));
 
-    const std::optional<QByteArray> reference = convertWithQt(*streamCase, dictionary);
+    const std::optional<QByteArray> reference = convertWithQt(*streamCase, converter);
     if (const auto *bytes = std::get_if<QByteArray>(&oneShot); bytes && reference != *bytes)
         return caseName(*streamCase) +
                QStringLiteral("one-shot gave %1, Qt gave %2")

@@ -1,5 +1,7 @@
-#include "Converter.h"
-#include "Dictionaries.h"
+#include "CharacterDictionaries.h"
+#include "CharacterTableConverter.h"
+#include "ConversionRegistry.h"
+#include "TextConversion.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -9,9 +11,17 @@ using namespace morvelle;
 namespace
 {
 
-QString convert(Direction direction, const QString &text)
+// Conversions are named by their registry ids.
+using Direction = QString;
+namespace Directions
 {
-    return convertText(text, sharedDictionary(direction));
+const Direction SimplifiedToTraditional = QStringLiteral("jf");
+const Direction TraditionalToSimplified = QStringLiteral("fj");
+} // namespace Directions
+
+QString convert(const Direction &direction, const QString &text)
+{
+    return convertText(*sharedConverter(direction), text);
 }
 
 void addResultRows(const QList<QPair<QString, QString>> &rows)
@@ -50,7 +60,7 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(convert(Direction::SimplifiedToTraditional, input), expected);
+        QCOMPARE(convert(Directions::SimplifiedToTraditional, input), expected);
     }
 
     void traditionalToSimplified_data()
@@ -72,7 +82,7 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(convert(Direction::TraditionalToSimplified, input), expected);
+        QCOMPARE(convert(Directions::TraditionalToSimplified, input), expected);
     }
 
     void unchangedEitherWay_data()
@@ -94,8 +104,8 @@ private slots:
     void unchangedEitherWay()
     {
         QFETCH(QString, text);
-        QCOMPARE(convert(Direction::SimplifiedToTraditional, text), text);
-        QCOMPARE(convert(Direction::TraditionalToSimplified, text), text);
+        QCOMPARE(convert(Directions::SimplifiedToTraditional, text), text);
+        QCOMPARE(convert(Directions::TraditionalToSimplified, text), text);
     }
 
     void lineBreaksSurvive_data()
@@ -113,8 +123,8 @@ private slots:
     {
         QFETCH(QString, text);
         static const QRegularExpression lineBreak("\r\n|\n|\r");
-        for (const Direction direction :
-             {Direction::SimplifiedToTraditional, Direction::TraditionalToSimplified}) {
+        for (const Direction &direction :
+             {Directions::SimplifiedToTraditional, Directions::TraditionalToSimplified}) {
             QString byLines;
             qsizetype lineStart = 0;
             for (auto match = lineBreak.globalMatch(text); match.hasNext();) {
@@ -132,10 +142,11 @@ private slots:
     void inPlaceMatchesCopy()
     {
         const QString source = "简体：爱国、干净、沈阳。\r\nHello 世界\n";
-        const Dictionary &dictionary = sharedDictionary(Direction::SimplifiedToTraditional);
+        const CharacterTable &table = sharedCharacterDictionary("JF").table();
         QString text = source;
-        convertInPlace(text, dictionary);
-        QCOMPARE(text, convertText(source, dictionary));
+        auto *units = reinterpret_cast<char16_t *>(text.data());
+        table.convert(units, units, text.size());
+        QCOMPARE(text, convertText(CharacterTableConverter(table), source));
         QCOMPARE(text, "簡體：愛國、幹淨、沈陽。\r\nHello 世界\n");
     }
 };

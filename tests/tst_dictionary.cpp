@@ -1,5 +1,4 @@
-#include "Dictionaries.h"
-#include "Dictionary.h"
+#include "CharacterDictionaries.h"
 #include "DictionaryError.h"
 
 #include <QFile>
@@ -53,7 +52,7 @@ private slots:
         QVERIFY(resource.open(QIODevice::ReadOnly));
         QCOMPARE(resource.size(), 18765);
 
-        const Dictionary dictionary = Dictionary::fromResource(name);
+        const CharacterDictionary dictionary = CharacterDictionary::fromResource(name);
         QCOMPARE(dictionary.name(), name);
         QCOMPARE(dictionary.text().size(), 11259);
         const QStringList entries = entriesOf(dictionary.text());
@@ -65,8 +64,8 @@ private slots:
 
     void traditionalToSimplifiedIsSimplifiedToTraditionalSwapped()
     {
-        const QStringList jf = entriesOf(Dictionary::fromResource("JF").text());
-        const QStringList fj = entriesOf(Dictionary::fromResource("FJ").text());
+        const QStringList jf = entriesOf(CharacterDictionary::fromResource("JF").text());
+        const QStringList fj = entriesOf(CharacterDictionary::fromResource("FJ").text());
         QCOMPARE(fj.size(), jf.size());
         for (qsizetype i = 0; i < jf.size(); ++i)
             QCOMPARE(fj[i], swapped(jf[i]));
@@ -74,7 +73,7 @@ private slots:
 
     void simplifiedToTraditionalKeysAndOrder()
     {
-        const QString text = Dictionary::fromResource("JF").text();
+        const QString text = CharacterDictionary::fromResource("JF").text();
         const QStringList entries = entriesOf(text);
         QSet<QChar> keys;
         qsizetype changed = 0;
@@ -102,17 +101,17 @@ private slots:
 
     void sharedDictionaryLoadsOnce()
     {
-        const Dictionary &first = sharedDictionary(Direction::SimplifiedToTraditional);
-        QCOMPARE(&sharedDictionary(Direction::SimplifiedToTraditional), &first);
+        const CharacterDictionary &first = sharedCharacterDictionary("JF");
+        QCOMPARE(&sharedCharacterDictionary("JF"), &first);
         QCOMPARE(first.name(), "JF");
-        QCOMPARE(sharedDictionary(Direction::TraditionalToSimplified).name(), "FJ");
-        QCOMPARE(first.text(), Dictionary::fromResource("JF").text());
+        QCOMPARE(sharedCharacterDictionary("FJ").name(), "FJ");
+        QCOMPARE(first.text(), CharacterDictionary::fromResource("JF").text());
     }
 
     void missingResource()
     {
         try {
-            Dictionary::fromResource("XX");
+            CharacterDictionary::fromResource("XX");
             QFAIL("a missing resource loaded");
         } catch (const DictionaryError &error) {
             QCOMPARE(error.message(), "Resource XX not found");
@@ -143,7 +142,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         try {
-            Dictionary::fromGbkBytes("JF", bytes);
+            CharacterDictionary::fromGbkBytes("JF", bytes);
             QFAIL("damaged bytes loaded");
         } catch (const DictionaryError &error) {
             QVERIFY2(error.message().startsWith("Dictionary JF is damaged"), error.what());

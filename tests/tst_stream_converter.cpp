@@ -1,6 +1,7 @@
-#include "Converter.h"
-#include "Dictionaries.h"
+#include "ConversionRegistry.h"
 #include "StreamConverter.h"
+#include "TextConversion.h"
+#include "Utf8Transcoding.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -13,9 +14,14 @@ using namespace morvelle;
 namespace
 {
 
-const Dictionary &jf()
+// Conversions are named by their registry ids.
+using Direction = QString;
+const Direction s2tId = QStringLiteral("jf");
+const Direction t2sId = QStringLiteral("fj");
+
+std::shared_ptr<const TextConverter> jf()
 {
-    return sharedDictionary(Direction::SimplifiedToTraditional);
+    return sharedConverter(s2tId);
 }
 
 QByteArray encoded(const QString &text, const char *encoding)
@@ -68,9 +74,11 @@ Outcome outcomeOf(auto &&conversion)
 }
 
 Outcome oneShot(const QByteArray &input, const QString &in, const QString &out,
-                const Dictionary &dictionary = jf())
+                std::shared_ptr<const TextConverter> converter = jf())
 {
-    return outcomeOf([&] { return convertBytes(input, dictionary, in, out); });
+    return outcomeOf([&] {
+        return convertBytes(input, converter, Encoding::fromName(in), Encoding::fromName(out));
+    });
 }
 
 // The input cut at the given points, fed block by block.
@@ -78,7 +86,7 @@ Outcome streamed(const QByteArray &input, const QList<qsizetype> &cuts, const QS
                  const QString &out)
 {
     return outcomeOf([&] {
-        StreamConverter converter(jf(), in, out);
+        StreamConverter converter(jf(), Encoding::fromName(in), Encoding::fromName(out));
         QByteArray result;
         qsizetype from = 0;
         for (const qsizetype cut : cuts) {
@@ -101,6 +109,61 @@ Outcome unencodableAt(qint64 offset, char32_t codePoint)
     return {{}, StreamError::Kind::UnencodableCharacter, offset, codePoint};
 }
 
+// A converter whose keys span characters, as phrase dictionaries do: the longest key that starts
+// at a place wins. It asks for what could still be the start of a key to be held back.
+class PhraseConverter : public TextConverter
+{
+public:
+    ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
+                               ConversionDetails *details) const override
+    {
+        QString units(text.size(), Qt::Uninitialized);
+        const Utf8Step decoded =
+            decodeUtf8(text, reinterpret_cast<char16_t *>(units.data()), atEnd);
+        units.resize(decoded.written);
+        QString converted;
+        const bool ends = atEnd || decoded.errorAt >= 0;
+        const qsizetype used = convert(units, ends, converted, details);
+        out.append(converted.toUtf8());
+        return {QStringView(units).first(used).toUtf8().size(), decoded.errorAt};
+    }
+
+    ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
+                                ConversionDetails *details) const override
+    {
+        return {convert(text, atEnd, out, details), -1};
+    }
+
+private:
+    static constexpr qsizetype kLongestKey = 3;
+
+    qsizetype convert(QStringView text, bool atEnd, QString &out, ConversionDetails *details) const
+    {
+        static const QList<QPair<QString, QString>> keys = {
+            {"头发", "頭髮"}, {"发", "發"}, {"头", "頭"}, {"发展中", "發展中"}, {"们", "们"}};
+        const qsizetype before = out.size();
+        qsizetype at = 0;
+        while (at < text.size()) {
+            if (!atEnd && text.size() - at < kLongestKey)
+                break; // a longer key could still start here
+            if (details && details->wantSources)
+                details->sources.push_back({at, out.size() - before});
+            qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+            QString replacement = text.sliced(at, length).toString();
+            qsizetype longest = 0;
+            for (const auto &[key, value] : keys) {
+                if (key.size() > longest && text.sliced(at).startsWith(key)) {
+                    longest = length = key.size();
+                    replacement = value;
+                }
+            }
+            out += replacement;
+            at += length;
+        }
+        return at;
+    }
+};
+
 const QString kUtf8 = QStringLiteral("UTF-8");
 
 } // namespace
@@ -121,8 +184,8 @@ private slots:
 
         const QString simplified = QStringLiteral("汉字 简体\r\n中文\t书 abc\n");
         const QString traditional = QStringLiteral("漢字 簡體\r\n中文\t書 abc\n");
-        const auto s2t = Direction::SimplifiedToTraditional;
-        const auto t2s = Direction::TraditionalToSimplified;
+        const auto s2t = s2tId;
+        const auto t2s = t2sId;
         for (const char *encoding : {"UTF-8", "UTF-16LE", "UTF-16BE", "GBK", "GB18030"}) {
             QTest::addRow("%s s2t", encoding)
                 << encoding << encoding << s2t << simplified << traditional;
@@ -151,7 +214,8 @@ private slots:
 
         const QByteArray bytes = encoded(input, qPrintable(inputEncoding));
         const QByteArray result =
-            convertBytes(bytes, sharedDictionary(direction), inputEncoding, outputEncoding);
+            convertBytes(bytes, sharedConverter(direction), Encoding::fromName(inputEncoding),
+                         Encoding::fromName(outputEncoding));
         QCOMPARE(decoded(result, qPrintable(outputEncoding)), expected);
     }
 
@@ -190,7 +254,9 @@ private slots:
         QFETCH(QString, inputEncoding);
         QFETCH(QString, outputEncoding);
         QFETCH(QByteArray, expected);
-        QCOMPARE(convertBytes(input, jf(), inputEncoding, outputEncoding), expected);
+        QCOMPARE(convertBytes(input, jf(), Encoding::fromName(inputEncoding),
+                              Encoding::fromName(outputEncoding)),
+                 expected);
     }
 
     void errorsNameTheFirstBadPlace_data()
@@ -201,8 +267,8 @@ private slots:
         QTest::addColumn<Direction>("direction");
         QTest::addColumn<Outcome>("expected");
 
-        const auto s2t = Direction::SimplifiedToTraditional;
-        const auto t2s = Direction::TraditionalToSimplified;
+        const auto s2t = s2tId;
+        const auto t2s = t2sId;
         const auto utf8 = [&](const char *name, const QByteArray &input, qint64 offset) {
             QTest::newRow(name) << input << "UTF-8"
                                 << "UTF-8" << s2t << invalidAt(offset);
@@ -240,7 +306,7 @@ private slots:
         QFETCH(QString, outputEncoding);
         QFETCH(Direction, direction);
         QFETCH(Outcome, expected);
-        QCOMPARE(oneShot(input, inputEncoding, outputEncoding, sharedDictionary(direction)),
+        QCOMPARE(oneShot(input, inputEncoding, outputEncoding, sharedConverter(direction)),
                  expected);
     }
 
@@ -326,7 +392,7 @@ private slots:
             const Outcome direct = oneShot(input, kUtf8, kUtf8);
             QVERIFY2(direct.kind.has_value() == qtDecoder.hasError(), input.toHex(' '));
             if (!direct.kind) {
-                const QString expected = convertText(text, jf());
+                const QString expected = convertText(*jf(), text);
                 QCOMPARE(direct.bytes, expected.toUtf8());
                 QCOMPARE(oneShot(input, kUtf8, QStringLiteral("UTF-16LE")).bytes,
                          encoded(expected, "UTF-16LE"));
@@ -334,14 +400,55 @@ private slots:
         }
     }
 
+    // A converter that holds back the start of a possible phrase gets it again with the next
+    // block: every cut gives the whole text's bytes, and an error its offset.
+    void heldBackPhrasesSurviveEveryCut_data()
+    {
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 directly") << "UTF-8" << QStringLiteral("头发发展中的头发𠀀头");
+        QTest::newRow("through UTF-16") << "GB18030" << QStringLiteral("头发发展中的头发𠀀头");
+        QTest::newRow("unencodable after a phrase") << "Big5" << QStringLiteral("头发头发们头发");
+    }
+
+    void heldBackPhrasesSurviveEveryCut()
+    {
+        QFETCH(QString, outputEncoding);
+        QFETCH(QString, text);
+        const auto converter = std::make_shared<PhraseConverter>();
+        const QByteArray input = text.toUtf8();
+        const Outcome whole = oneShot(input, kUtf8, outputEncoding, converter);
+        if (outputEncoding == QLatin1String("Big5"))
+            QCOMPARE(whole, unencodableAt(QStringLiteral("头发头发").toUtf8().size(), U'们'));
+        else
+            QCOMPARE(decoded(whole.bytes, qPrintable(outputEncoding)),
+                     QStringLiteral("頭髮發展中的頭髮𠀀頭"));
+        for (qsizetype first = 0; first <= input.size(); ++first) {
+            for (qsizetype second = first; second <= input.size(); ++second) {
+                const Outcome cut = outcomeOf([&] {
+                    StreamConverter stream(converter, Encoding::utf8(),
+                                           Encoding::fromName(outputEncoding));
+                    QByteArray out;
+                    stream.convert(QByteArrayView(input).first(first), out);
+                    stream.convert(QByteArrayView(input).sliced(first, second - first), out);
+                    stream.convert(QByteArrayView(input).sliced(second), out);
+                    stream.finish(out);
+                    return out;
+                });
+                QVERIFY2(cut == whole,
+                         qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
+            }
+        }
+    }
+
     void unknownEncodingIsRefused()
     {
-        QVERIFY(!StreamConverter::isSupportedEncoding(QStringLiteral("no-such-encoding")));
-        QVERIFY(!StreamConverter::isSupportedEncoding(QString()));
-        QVERIFY(StreamConverter::isSupportedEncoding(QStringLiteral("gb18030")));
-        QCOMPARE(StreamConverter::canonicalEncodingName(QStringLiteral("utf8")), kUtf8);
+        QVERIFY(!Encoding::find(QStringLiteral("no-such-encoding")));
+        QVERIFY(!Encoding::find(QString()));
+        QVERIFY(Encoding::find(QStringLiteral("gb18030")));
+        QCOMPARE(Encoding::fromName(QStringLiteral("utf8")).name(), kUtf8);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 StreamConverter(jf(), QStringLiteral("no-such-encoding"), kUtf8));
+                                 Encoding::fromName(QStringLiteral("no-such-encoding")));
     }
 };
 

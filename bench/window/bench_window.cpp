@@ -11,8 +11,8 @@
 
 #include "BenchText.h"
 #include "BoxText.h"
-#include "Converter.h"
-#include "Dictionaries.h"
+#include "ConversionRegistry.h"
+#include "TextConversion.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -95,13 +95,13 @@ void runSize(const QString &source, int megabytes)
     }
 
     // Baseline 2: the core conversion of the same text, nothing shown.
-    const morvelle::Dictionary &dictionary =
-        morvelle::sharedDictionary(morvelle::Direction::SimplifiedToTraditional);
+    const std::shared_ptr<const morvelle::TextConverter> converter =
+        morvelle::sharedConverter(morvelle::builtInConversion().id);
     QList<double> coreMs;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer core;
         core.start();
-        const QString converted = morvelle::convertText(text, dictionary);
+        const QString converted = morvelle::convertText(*converter, text);
         coreMs << milliseconds(core);
     }
 

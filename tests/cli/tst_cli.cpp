@@ -321,13 +321,24 @@ private slots:
 
         QTest::newRow("unknown option") << QStringList{"--frobnicate"}
                                         << QByteArray("morvelle-convert: unknown option "
-                                                      "'frobnicate'");
+                                                      "'--frobnicate'");
+        QTest::newRow("unknown short option")
+            << QStringList{"-x"} << QByteArray("morvelle-convert: unknown option '-x'");
         QTest::newRow("unknown config") << QStringList{"-c", "s2hk"}
                                         << QByteArray("morvelle-convert: unknown config 's2hk' "
                                                       "(use s2t or t2s)");
+        const QByteArray encodings = " (use UTF-8, UTF-16, UTF-16LE, UTF-16BE, UTF-32, UTF-32LE, "
+                                     "UTF-32BE, GBK, GB18030, Big5)";
         QTest::newRow("unknown encoding")
             << QStringList{"--encoding", "EBCDIC-XYZ"}
-            << QByteArray("morvelle-convert: unknown encoding 'EBCDIC-XYZ'");
+            << "morvelle-convert: unknown encoding 'EBCDIC-XYZ'" + encodings;
+        // Encodings Qt knows that lose or rewrite bytes, and names that only start like one.
+        for (const char *name :
+             {"HZ", "UTF-7", "SCSU", "BOCU-1", "ISO-2022-KR", "UTF-8汉", "UTF-8,foo"}) {
+            QTest::newRow(name) << QStringList{"--input-encoding", QString::fromUtf8(name)}
+                                << "morvelle-convert: unknown encoding '" + QByteArray(name) + "'" +
+                                       encodings;
+        }
         QTest::newRow("option without its value")
             << QStringList{"-o"} << QByteArray("morvelle-convert: missing value after '-o'");
         QTest::newRow("in place without files")
@@ -350,6 +361,17 @@ private slots:
         QCOMPARE(result.out, QByteArray());
         QCOMPARE(result.err, firstLine + "\nTry 'morvelle-convert --help'.\n");
         QCOMPARE(entries(m_folder.path()), QStringList());
+    }
+
+    void listShowsEveryConversionWithItsDescription()
+    {
+        const Run list = run({"--list"}, m_folder.path());
+        QCOMPARE(list.exitCode, 0);
+        QCOMPARE(list.err, QByteArray());
+        const QList<QByteArray> lines = list.out.trimmed().split('\n');
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines[0].startsWith("jf  ") && lines[0].contains("JF"), lines[0]);
+        QVERIFY2(lines[1].startsWith("fj  ") && lines[1].contains("FJ"), lines[1]);
     }
 
     void helpAndVersionGoToStandardOutput()

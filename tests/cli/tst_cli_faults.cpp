@@ -75,6 +75,55 @@ private slots:
         }
     }
 
+    // Bytes that are no converted character come out as they went in, whatever the encoding.
+    void unconvertedBytesSurvive_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("UTF-16 with a big-endian mark stays big-endian")
+            << QStringList{"--encoding", "UTF-16"} << QByteArray("\xFE\xFF\x00\x41", 4)
+            << QByteArray("\xFE\xFF\x00\x41", 4);
+        QTest::newRow("UTF-16 with a little-endian mark stays little-endian")
+            << QStringList{"--encoding", "UTF-16"} << QByteArray("\xFF\xFE\x49\x6C", 4)
+            << QByteArray("\xFF\xFE\x22\x6F", 4);
+        QTest::newRow("UTF-16 without a mark is big-endian") << QStringList{"--encoding", "UTF-16"}
+                                                             << QByteArray("\x00S\x00"
+                                                                           "a\x6C\x49",
+                                                                           6)
+                                                             << QByteArray("\x00S\x00"
+                                                                           "a\x6F\x22",
+                                                                           6);
+        QTest::newRow("UTF-32 with a little-endian mark stays little-endian")
+            << QStringList{"--encoding", "utf-32"}
+            << QByteArray("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8)
+            << QByteArray("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8);
+        QTest::newRow("UTF-8 into UTF-16 is big-endian")
+            << QStringList{"--output-encoding", "UTF-16"} << QByteArray("A")
+            << QByteArray("\x00\x41", 2);
+        QTest::newRow("UTF-16LE into UTF-16 keeps little-endian")
+            << QStringList{"--input-encoding", "UTF-16LE", "--output-encoding", "UTF-16"}
+            << QByteArray("\x41\x00", 2) << QByteArray("\x41\x00", 2);
+        QTest::newRow("GB2312 is read and written as GBK")
+            << QStringList{"--encoding", "gb2312"} << QByteArray("\xBA\xBA") // 汉
+            << QByteArray("\x9D\x68");                                       // 漢
+        QTest::newRow("cp936 and utf8 are other names")
+            << QStringList{"--input-encoding", "CP936", "--output-encoding", "utf8"}
+            << QByteArray("\xBA\xBA") << QByteArray("漢");
+    }
+
+    void unconvertedBytesSurvive()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        const Run result = run(arguments, m_folder.path(), input);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out.toHex(' '), expected.toHex(' '));
+    }
+
     void signalDuringOutputRemovesTheTemporaryFile_data()
     {
         QTest::addColumn<int>("signalNumber");

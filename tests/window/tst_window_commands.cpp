@@ -1,7 +1,7 @@
 // The conversion commands and the clear command, driven by clicks as the user gives them.
 
 #include "BoxText.h"
-#include "Converter.h"
+#include "CharacterDictionaries.h"
 #include "DictionaryError.h"
 #include "WindowTestSupport.h"
 
@@ -11,7 +11,13 @@
 #include <QTextLayout>
 #include <QTimer>
 
-using morvelle::Direction;
+// Conversions are named by their registry ids.
+using Direction = QString;
+namespace Directions
+{
+const Direction SimplifiedToTraditional = QStringLiteral("jf");
+const Direction TraditionalToSimplified = QStringLiteral("fj");
+} // namespace Directions
 
 namespace
 {
@@ -38,13 +44,18 @@ void click(const TForm1 &form, const char *button)
 }
 
 // Loads the embedded dictionaries, except that one direction fails as a damaged one would.
-DictionaryLoader failingFor(Direction broken)
+QString dictionaryName(const Direction &direction)
 {
-    return [broken](Direction direction) -> const morvelle::Dictionary & {
+    return direction.toUpper();
+}
+
+ConverterLoader failingFor(const Direction &broken)
+{
+    return [broken](const Direction &direction) {
         if (direction == broken)
-            throw morvelle::DictionaryError(morvelle::dictionaryName(direction),
+            throw morvelle::DictionaryError(dictionaryName(direction),
                                             QStringLiteral("it holds no entries"));
-        return morvelle::sharedDictionary(direction);
+        return morvelle::sharedConverter(direction);
     };
 }
 
@@ -206,25 +217,25 @@ private slots:
 
     void brokenDictionaryLeavesTargetAndSays_data()
     {
-        QTest::addColumn<int>("broken");
+        QTest::addColumn<Direction>("broken");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("targetBox");
         QTest::addColumn<QString>("working");
-        QTest::newRow("JF") << int(Direction::SimplifiedToTraditional) << "Button3"
+        QTest::newRow("JF") << Directions::SimplifiedToTraditional << "Button3"
                             << "Memo2"
                             << "Button6";
-        QTest::newRow("FJ") << int(Direction::TraditionalToSimplified) << "Button6"
+        QTest::newRow("FJ") << Directions::TraditionalToSimplified << "Button6"
                             << "Memo1"
                             << "Button3";
     }
 
     void brokenDictionaryLeavesTargetAndSays()
     {
-        QFETCH(int, broken);
+        QFETCH(Direction, broken);
         QFETCH(QString, button);
         QFETCH(QString, targetBox);
         QFETCH(QString, working);
-        const auto direction = Direction(broken);
+        const Direction direction = broken;
 
         ErrorBoxRecorder recorder;
         TForm1 form(failingFor(direction));
@@ -239,13 +250,13 @@ private slots:
         QCOMPARE(recorder.boxes().size(), 2);
         const ErrorBox &error = recorder.boxes().last();
         QCOMPARE(error.caption, QStringLiteral("Morvelle"));
-        QVERIFY2(error.text.contains('"' + morvelle::dictionaryName(direction) + '"'),
+        QVERIFY2(error.text.contains('"' + dictionaryName(direction) + '"'),
                  qPrintable(error.text));
         QVERIFY2(error.text.contains(QStringLiteral("nothing was converted")),
                  qPrintable(error.text));
         QCOMPARE(boxText(box(form, qPrintable(targetBox))),
-                 direction == Direction::SimplifiedToTraditional ? QStringLiteral("愛國")
-                                                                 : QStringLiteral("爱国"));
+                 direction == Directions::SimplifiedToTraditional ? QStringLiteral("愛國")
+                                                                  : QStringLiteral("爱国"));
 
         // The other direction still works.
         click(form, qPrintable(working));

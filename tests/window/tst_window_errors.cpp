@@ -64,10 +64,10 @@ private slots:
     {
         ErrorBoxRecorder recorder;
         bool started = false;
-        TForm1 form([&](morvelle::Direction direction) -> const morvelle::Dictionary & {
+        TForm1 form([&](const QString &conversionId) {
             if (started)
                 throw std::runtime_error("Disk full");
-            return morvelle::sharedDictionary(direction);
+            return morvelle::sharedConverter(conversionId);
         });
         showAndActivate(form);
         started = true;
@@ -101,7 +101,7 @@ private slots:
     void failedStartUpStillOpensTheWindow()
     {
         ErrorBoxRecorder recorder;
-        TForm1 form([](morvelle::Direction) -> const morvelle::Dictionary & {
+        TForm1 form([](const QString &) -> std::shared_ptr<const morvelle::TextConverter> {
             throw std::runtime_error("Resource JF not found");
         });
         showAndActivate(form);

@@ -1,4 +1,4 @@
-#include "DictionaryText.h"
+#include "CharacterLexicon.h"
 
 #include "DictionaryError.h"
 
@@ -20,7 +20,7 @@ QString describeEntry(qsizetype index, QStringView entry)
 
 } // namespace
 
-void validateDictionaryText(const QString &dictionaryName, QStringView text)
+CharacterLexicon CharacterLexicon::parse(const QString &dictionaryName, QStringView text)
 {
     const QString prefix = QStringLiteral("Dictionary %1 is damaged: ").arg(dictionaryName);
     if (text.isEmpty())
@@ -30,6 +30,8 @@ void validateDictionaryText(const QString &dictionaryName, QStringView text)
                               prefix + QStringLiteral("its length of %1 characters is not a whole "
                                                       "number of entries")
                                            .arg(text.size()));
+    std::vector<CharacterPair> pairs;
+    pairs.reserve(size_t(text.size() / kEntryLength));
     for (qsizetype start = 0; start < text.size(); start += kEntryLength) {
         const QStringView entry = text.mid(start, kEntryLength);
         const bool wellFormed = isDictionaryCharacter(entry[0]) &&
@@ -38,7 +40,9 @@ void validateDictionaryText(const QString &dictionaryName, QStringView text)
             throw DictionaryError(dictionaryName,
                                   prefix + describeEntry(start / kEntryLength, entry) +
                                       QStringLiteral(" is not a key, a replacement and a comma"));
+        pairs.push_back({entry[0].unicode(), entry[1].unicode()});
     }
+    return CharacterLexicon(std::move(pairs));
 }
 
 } // namespace morvelle

@@ -1,6 +1,4 @@
-#include "ConversionTable.h"
-
-#include "DictionaryText.h"
+#include "CharacterTable.h"
 
 #include <bitset>
 
@@ -24,26 +22,32 @@ template <typename Units> bool keepsAsciiAndSurrogates(const Units &units)
 
 } // namespace
 
-ConversionTable::ConversionTable(std::shared_ptr<const Units> units)
+CharacterTable::CharacterTable(std::shared_ptr<const Units> units)
     : m_units(std::move(units)), m_suitsUtf8Transcoding(keepsAsciiAndSurrogates(*m_units))
 {
 }
 
-ConversionTable ConversionTable::fromDictionaryText(QStringView text)
+CharacterTable CharacterTable::fromLexicon(const CharacterLexicon &lexicon)
 {
     auto units = std::make_shared<Units>();
     for (std::size_t unit = 0; unit < units->size(); ++unit)
         (*units)[unit] = static_cast<char16_t>(unit);
 
     std::bitset<0x10000> seen;
-    for (qsizetype start = 0; start + 1 < text.size(); start += kEntryLength) {
-        const char16_t key = text[start].unicode();
-        if (seen.test(key))
+    for (const CharacterPair &pair : lexicon.pairs()) {
+        if (seen.test(pair.key))
             continue;
-        seen.set(key);
-        (*units)[key] = text[start + 1].unicode();
+        seen.set(pair.key);
+        (*units)[pair.key] = pair.replacement;
     }
-    return ConversionTable(std::move(units));
+    return CharacterTable(std::move(units));
+}
+
+void CharacterTable::convert(const char16_t *in, char16_t *out, qsizetype count) const
+{
+    const char16_t *units = data();
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = units[in[i]];
 }
 
 } // namespace morvelle

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CharacterTable.h"
+#include "TextConverter.h"
+
+namespace morvelle
+{
+
+// A conversion through one character table: every UTF-16 code unit maps to exactly one, so
+// nothing needs to wait for what follows and nothing is ever marked. UTF-8 is transcoded
+// directly, validated and mapped in the same pass, without building UTF-16.
+class CharacterTableConverter : public TextConverter
+{
+public:
+    explicit CharacterTableConverter(CharacterTable table);
+
+    ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
+                               ConversionDetails *details = nullptr) const override;
+    ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
+                                ConversionDetails *details = nullptr) const override;
+
+private:
+    ConversionStep convertUtf8ThroughUtf16(QByteArrayView text, bool atEnd, QByteArray &out) const;
+
+    CharacterTable m_table;
+};
+
+} // namespace morvelle
