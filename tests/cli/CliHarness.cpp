@@ -4,26 +4,44 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace cliharness
 {
 
-QString programPath()
+namespace
 {
-    return QStringLiteral(MORVELLE_CONVERT_PROGRAM);
+
+// A test run in the background (where the shell ignores SIGINT) or under nohup must still see
+// the program's own handling of every signal; and a signal that dumps core leaves no core file
+// among the names a test compares.
+void resetChild()
+{
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+        ::signal(signalNumber, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
 }
 
-void start(QProcess &process, const QStringList &arguments, const QString &folder)
+void startProgram(QProcess &process, const QString &program, const QStringList &arguments,
+                  const QString &folder, const ChildSetUp &setUp)
 {
     process.setWorkingDirectory(folder);
-    process.start(programPath(), arguments);
+    process.setChildProcessModifier([setUp] {
+        resetChild();
+        if (setUp)
+            setUp();
+    });
+    process.start(program, arguments);
     process.waitForStarted();
 }
 
-Run run(const QStringList &arguments, const QString &folder, const QByteArray &input)
+Run finish(QProcess &process, const QByteArray &input)
 {
-    QProcess process;
-    start(process, arguments, folder);
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);
@@ -33,6 +51,53 @@ Run run(const QStringList &arguments, const QString &folder, const QByteArray &i
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+// $'...' keeps every byte; printable ASCII stays readable in a failing test's output.
+QString shellQuoted(const QByteArray &bytes)
+{
+    QString quoted = QStringLiteral("$'");
+    for (const char byte : bytes) {
+        const uchar code = uchar(byte);
+        if (code >= 0x20 && code < 0x7F && byte != '\'' && byte != '\\')
+            quoted += QLatin1Char(byte);
+        else
+            quoted += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+    }
+    return quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString programPath()
+{
+    return QStringLiteral(MORVELLE_CONVERT_PROGRAM);
+}
+
+void start(QProcess &process, const QStringList &arguments, const QString &folder,
+           const ChildSetUp &setUp)
+{
+    startProgram(process, programPath(), arguments, folder, setUp);
+}
+
+Run run(const QStringList &arguments, const QString &folder, const QByteArray &input,
+        const ChildSetUp &setUp)
+{
+    QProcess process;
+    start(process, arguments, folder, setUp);
+    return finish(process, input);
+}
+
+Run runInShell(const QList<QByteArray> &arguments, const QByteArray &redirections,
+               const QString &folder, const QByteArray &input, const ChildSetUp &setUp)
+{
+    QString script = QStringLiteral("exec ") + shellQuoted(QFile::encodeName(programPath()));
+    for (const QByteArray &argument : arguments)
+        script += QLatin1Char(' ') + shellQuoted(argument);
+    script += QLatin1Char(' ') + QString::fromUtf8(redirections);
+    QProcess process;
+    startProgram(process, QStringLiteral("bash"), {QStringLiteral("-c"), script}, folder, setUp);
+    return finish(process, input);
 }
 
 QByteArray readFile(const QString &path)
