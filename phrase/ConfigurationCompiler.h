@@ -1,0 +1,28 @@
+#pragma once
+
+#include "DictionaryTree.h"
+#include "PhraseDataWriter.h"
+
+#include <QHash>
+
+namespace morvelle::phrase
+{
+
+// Compiles dictionary trees into stage tables, each tree once: trees built of the same loaded
+// lexicons with the same policies share a table.
+class ConfigurationCompiler
+{
+public:
+    explicit ConfigurationCompiler(PhraseDataWriter &writer) : m_writer(writer) {}
+
+    // The stages of a read configuration, as ids of tables added to the writer.
+    StagePlan compileStages(const Configuration &configuration);
+
+private:
+    std::uint32_t stage(const DictionaryTree &tree);
+
+    PhraseDataWriter &m_writer;
+    QHash<QString, std::uint32_t> m_stageOfTree;
+};
+
+} // namespace morvelle::phrase

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace morvelle::phrase
+{
+
+// Choices a caller makes when loading a configuration.
+struct ConfigurationOptions {
+    // Dictionaries marked "may_output_tofu" can produce characters few fonts have; they are
+    // left out unless asked for.
+    bool includeTofuRiskDictionaries = false;
+
+    friend bool operator==(const ConfigurationOptions &, const ConfigurationOptions &) = default;
+};
+
+} // namespace morvelle::phrase

@@ -1,0 +1,234 @@
+#include "ConfigurationReader.h"
+
+#include "ConfigurationError.h"
+#include "MarisaDictionaryReader.h"
+#include "RelaxedJson.h"
+#include "TextDictionaryReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+QByteArray readWholeFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw ConfigurationError(path, 0, QStringLiteral("no such file"));
+    if (!info.isFile())
+        throw ConfigurationError(path, 0, QStringLiteral("not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ConfigurationError(path, 0, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ConfigurationError(path, 0, file.errorString());
+    return bytes;
+}
+
+qsizetype lineAt(QByteArrayView text, qsizetype offset)
+{
+    return text.first(std::min(offset, text.size())).count('\n') + 1;
+}
+
+} // namespace
+
+ConfigurationReader::ConfigurationReader(QStringList fallbackFolders)
+    : m_fallbackFolders(std::move(fallbackFolders))
+{
+}
+
+Configuration ConfigurationReader::readFile(const QString &path,
+                                            const ConfigurationOptions &options)
+{
+    const QByteArray json = readWholeFile(path);
+    return read(json, path, QFileInfo(path).path(), options);
+}
+
+Configuration ConfigurationReader::read(QByteArrayView json, const QString &fileName,
+                                        const QString &folder, const ConfigurationOptions &options)
+{
+    m_options = options;
+    m_fileName = fileName;
+    m_folder = folder;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(blankJsonComments(json), &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw ConfigurationError(fileName, lineAt(json, error.offset),
+                                 QStringLiteral("JSON syntax error at offset %1: %2")
+                                     .arg(error.offset)
+                                     .arg(error.errorString()));
+    }
+    if (!document.isObject())
+        fail(QStringLiteral("the configuration is not a JSON object"));
+    const QJsonObject root = document.object();
+    Configuration configuration;
+    configuration.name = root.value(u"name").toString();
+    configuration.segmentation = readSegmentation(root);
+    configuration.conversionChain = readChain(root, QStringLiteral("conversion_chain"), true);
+    configuration.normalization = readChain(root, QStringLiteral("normalization"), false);
+    return configuration;
+}
+
+std::vector<DictionaryTree> ConfigurationReader::readChain(const QJsonObject &root,
+                                                           const QString &key, bool required)
+{
+    std::vector<DictionaryTree> stages;
+    if (!root.contains(key)) {
+        if (required)
+            fail(QStringLiteral("no \"%1\"").arg(key));
+        return stages;
+    }
+    if (!root.value(key).isArray())
+        fail(QStringLiteral("\"%1\" is not an array").arg(key));
+    for (const QJsonValue &stage : root.value(key).toArray()) {
+        if (!stage.isObject())
+            continue; // as the format's own reader does
+        if (!stage.toObject().value(u"dict").isObject())
+            fail(QStringLiteral("a stage of \"%1\" has no \"dict\" object").arg(key));
+        std::optional<DictionaryTree> dictionary = readDictionary(
+            stage.toObject().value(u"dict").toObject(), m_options.includeTofuRiskDictionaries);
+        if (dictionary)
+            stages.push_back(std::move(*dictionary));
+    }
+    return stages;
+}
+
+std::shared_ptr<const DictionaryTree> ConfigurationReader::readSegmentation(const QJsonObject &root)
+{
+    if (!root.contains(u"segmentation"))
+        return nullptr;
+    const QJsonValue segmentation = root.value(u"segmentation");
+    if (!segmentation.isObject())
+        fail(QStringLiteral("\"segmentation\" is not an object"));
+    const QJsonObject spec = segmentation.toObject();
+    if (!spec.value(u"type").isString())
+        fail(QStringLiteral("the segmentation has no \"type\" string"));
+    if (spec.value(u"type").toString() != u"mmseg")
+        fail(QStringLiteral("unsupported segmentation type \"%1\"")
+                 .arg(spec.value(u"type").toString()));
+    if (!spec.value(u"dict").isObject())
+        fail(QStringLiteral("the segmentation has no \"dict\" object"));
+    std::optional<DictionaryTree> dictionary = readDictionary(spec.value(u"dict").toObject(), true);
+    return dictionary ? std::make_shared<const DictionaryTree>(std::move(*dictionary)) : nullptr;
+}
+
+std::optional<DictionaryTree> ConfigurationReader::readDictionary(const QJsonObject &spec,
+                                                                  bool includeTofu)
+{
+    if (!spec.value(u"type").isString())
+        fail(QStringLiteral("a dictionary has no \"type\" string"));
+    const QString type = spec.value(u"type").toString();
+    if (type == u"inline")
+        return readInline(spec);
+    if (spec.contains(u"may_output_tofu") && !spec.value(u"may_output_tofu").isBool())
+        fail(QStringLiteral("\"may_output_tofu\" is not true or false"));
+    if (spec.value(u"may_output_tofu").toBool() && !includeTofu)
+        return std::nullopt;
+    if (type == u"group") {
+        DictionaryTree group = readGroup(spec, includeTofu);
+        if (group.children.empty())
+            return std::nullopt;
+        return group;
+    }
+    if (!spec.value(u"file").isString())
+        fail(QStringLiteral("a \"%1\" dictionary has no \"file\" string").arg(type));
+    const QString file = spec.value(u"file").toString();
+    return DictionaryTree{loadFile(type, file), file, MatchPolicy::ShortCircuit, {}};
+}
+
+DictionaryTree ConfigurationReader::readGroup(const QJsonObject &spec, bool includeTofu)
+{
+    DictionaryTree group;
+    group.name = QStringLiteral("group");
+    if (spec.contains(u"match_policy")) {
+        const QString policy = spec.value(u"match_policy").toString();
+        if (policy == u"union")
+            group.policy = MatchPolicy::Union;
+        else if (policy != u"short_circuit")
+            fail(QStringLiteral("unknown match_policy \"%1\"").arg(policy));
+    }
+    if (!spec.value(u"dicts").isArray())
+        fail(QStringLiteral("a group has no \"dicts\" array"));
+    for (const QJsonValue &child : spec.value(u"dicts").toArray()) {
+        if (!child.isObject())
+            fail(QStringLiteral("an element of \"dicts\" is not an object"));
+        if (std::optional<DictionaryTree> dictionary =
+                readDictionary(child.toObject(), includeTofu))
+            group.children.push_back(std::move(*dictionary));
+    }
+    return group;
+}
+
+DictionaryTree ConfigurationReader::readInline(const QJsonObject &spec)
+{
+    if (spec.contains(u"may_output_tofu"))
+        fail(QStringLiteral("an inline dictionary cannot be marked \"may_output_tofu\""));
+    if (!spec.value(u"entries").isObject())
+        fail(QStringLiteral("an inline dictionary has no \"entries\" object"));
+    const QJsonObject entries = spec.value(u"entries").toObject();
+    std::vector<LexiconEntry> lexicon;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (!entry.value().isString() || entry.value().toString().isEmpty())
+            fail(QStringLiteral("inline entry \"%1\" has no text").arg(entry.key()));
+        LexiconEntry parsed{entry.key().toUtf8(), {entry.value().toString().toUtf8()}};
+        if (const QString fault = Lexicon::faultIn(parsed); !fault.isEmpty())
+            fail(QStringLiteral("inline dictionary: %1").arg(fault));
+        lexicon.push_back(std::move(parsed));
+    }
+    return DictionaryTree{std::make_shared<const Lexicon>(std::move(lexicon)),
+                          QStringLiteral("inline"),
+                          MatchPolicy::ShortCircuit,
+                          {}};
+}
+
+std::shared_ptr<const Lexicon> ConfigurationReader::loadFile(const QString &type,
+                                                             const QString &file)
+{
+    if (type != u"text" && type != u"ocd2") {
+        if (type == u"ocd")
+            fail(
+                QStringLiteral("\"ocd\" dictionaries are not supported; use \"ocd2\" or \"text\""));
+        fail(QStringLiteral("unknown dictionary type \"%1\"").arg(type));
+    }
+    const QString path = resolve(file);
+    const QString cacheKey = type + u'\n' + path;
+    if (const auto loaded = m_loaded.constFind(cacheKey); loaded != m_loaded.cend())
+        return *loaded;
+    const QByteArray bytes = readWholeFile(path);
+    auto lexicon = std::make_shared<const Lexicon>(
+        type == u"text" ? readTextDictionary(bytes, path) : readMarisaDictionary(bytes, path));
+    m_loaded.insert(cacheKey, lexicon);
+    return lexicon;
+}
+
+QString ConfigurationReader::resolve(const QString &file) const
+{
+    if (file.isEmpty())
+        fail(QStringLiteral("a dictionary \"file\" is empty"));
+    if (QFileInfo(file).isAbsolute())
+        return file;
+    QStringList folders{m_folder, QDir::currentPath()};
+    folders += m_fallbackFolders;
+    for (const QString &folder : folders) {
+        const QString candidate = QDir(folder).filePath(file);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    fail(QStringLiteral("dictionary \"%1\" not found (searched %2)")
+             .arg(file, folders.join(QStringLiteral(", "))));
+}
+
+void ConfigurationReader::fail(const QString &reason) const
+{
+    throw ConfigurationError(m_fileName, 0, reason);
+}
+
+} // namespace morvelle::phrase

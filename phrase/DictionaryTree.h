@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Lexicon.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace morvelle::phrase
+{
+
+// How a group of dictionaries picks one match at a place in the text.
+enum class MatchPolicy {
+    ShortCircuit, // the first dictionary with any match there wins, even a shorter one
+    Union,        // the longest match of all wins; of equal ones, the earlier dictionary's
+};
+
+// A dictionary as a configuration names it: one lexicon, or a group of dictionaries with a
+// policy. A group is data, not a kind of matcher: the table builder folds the policies of the
+// whole tree into one table.
+struct DictionaryTree {
+    std::shared_ptr<const Lexicon> lexicon; // set for a single dictionary
+    QString name;                           // the file, or "inline"; for messages
+    MatchPolicy policy = MatchPolicy::ShortCircuit;
+    std::vector<DictionaryTree> children; // the dictionaries of a group
+
+    bool isGroup() const { return lexicon == nullptr; }
+};
+
+// A configuration read and its dictionaries loaded: the normalization chain runs over the
+// whole text first; then the segmentation (if any) cuts its result into segments, and each
+// segment goes through the conversion chain, each stage converting the previous one's output.
+struct Configuration {
+    QString name;
+    std::vector<DictionaryTree> normalization;
+    std::shared_ptr<const DictionaryTree> segmentation;
+    std::vector<DictionaryTree> conversionChain;
+};
+
+} // namespace morvelle::phrase

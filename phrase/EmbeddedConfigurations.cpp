@@ -1,0 +1,74 @@
+#include "EmbeddedConfigurations.h"
+
+#include "ConfigurationError.h"
+#include "PhraseData.h"
+
+#include <QMutex>
+#include <QResource>
+#include <map>
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+const QString kDataResource = QStringLiteral(":/morvelle/phrase/phrase-data.bin");
+
+// The compiled data, in place in the program's read-only memory.
+const PhraseData &embeddedData()
+{
+    static const PhraseData data = [] {
+        const QResource resource(kDataResource);
+        if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+            throw ConfigurationError(kDataResource, 0,
+                                     QStringLiteral("the embedded phrase data is missing"));
+        return PhraseData(QByteArrayView(reinterpret_cast<const char *>(resource.data()),
+                                         qsizetype(resource.size())),
+                          kDataResource);
+    }();
+    return data;
+}
+
+} // namespace
+
+const std::vector<EmbeddedConfiguration> &embeddedConfigurations()
+{
+    static const std::vector<EmbeddedConfiguration> configurations = [] {
+        std::vector<EmbeddedConfiguration> all;
+        const PhraseData &data = embeddedData();
+        for (int k = 0; k < data.configurationCount(); ++k)
+            all.push_back({data.name(k), data.title(k)});
+        return all;
+    }();
+    return configurations;
+}
+
+bool isEmbeddedConfiguration(const QString &name)
+{
+    return embeddedData().indexOf(name) >= 0;
+}
+
+std::shared_ptr<const PhraseConverter> embeddedConverter(const QString &name,
+                                                         const ConfigurationOptions &options)
+{
+    const int index = embeddedData().indexOf(name);
+    if (index < 0)
+        return nullptr;
+    static QMutex mutex;
+    static std::map<std::pair<int, bool>, std::shared_ptr<const PhraseConverter>> made;
+    const QMutexLocker lock(&mutex);
+    std::shared_ptr<const PhraseConverter> &converter =
+        made[{index, options.includeTofuRiskDictionaries}];
+    if (!converter)
+        converter = std::make_shared<const PhraseConverter>(
+            nullptr, embeddedData().pipeline(index, options));
+    return converter;
+}
+
+QString embeddedDictionaryFolder()
+{
+    return QStringLiteral(":/morvelle/opencc");
+}
+
+} // namespace morvelle::phrase

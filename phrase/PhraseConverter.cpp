@@ -1,0 +1,208 @@
+#include "PhraseConverter.h"
+
+#include "AmbiguityCandidates.h"
+#include "PipelineConversion.h"
+#include "PipelineTrace.h"
+#include "Utf8Validation.h"
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+// Long texts go through in pieces cut at safe places, so the buffers between stages stay small
+// and a trace never records more than this many units at once.
+constexpr qsizetype kLongestPiece = qsizetype(1) << 18;
+
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit < 0xDC00;
+}
+
+} // namespace
+
+// What a call wants besides its output, offsets counted from the start of the call.
+struct PhraseConverter::Report {
+    std::vector<SourcePiece> *sources = nullptr;
+    std::vector<MarkedSpan> *marks = nullptr;
+    std::vector<AmbiguousPiece> *pieces = nullptr;
+
+    static Report of(ConversionDetails *details)
+    {
+        Report report;
+        if (details && details->wantSources)
+            report.sources = &details->sources;
+        if (details && details->wantMarks)
+            report.marks = &details->marks;
+        return report;
+    }
+    bool wanted() const { return sources || marks || pieces; }
+};
+
+PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline)
+    : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_safeCut(m_pipeline)
+{
+}
+
+ConversionStep PhraseConverter::convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
+                                            ConversionDetails *details) const
+{
+    Report report = Report::of(details);
+    return utf8Step(text, atEnd, out, report.wanted() ? &report : nullptr);
+}
+
+ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool atEnd,
+                                                       QByteArray &out,
+                                                       std::vector<AmbiguousPiece> &pieces) const
+{
+    Report report;
+    report.pieces = &pieces;
+    return utf8Step(text, atEnd, out, &report);
+}
+
+ConversionStep PhraseConverter::utf8Step(QByteArrayView text, bool atEnd, QByteArray &out,
+                                         Report *report) const
+{
+    const Utf8Validity validity = validateUtf8(text, atEnd);
+    const bool invalid = validity.errorAt >= 0;
+    const qsizetype usable = invalid ? validity.errorAt : validity.validLength;
+    const bool inputEnds = invalid || (atEnd && usable == text.size());
+    UnitBuffer<char> converted;
+    const qsizetype consumed =
+        convertPiece<Utf8Codec>(text.data(), usable, inputEnds, converted, report);
+    out.append(converted.data(), converted.size());
+    return {consumed, invalid ? validity.errorAt : -1};
+}
+
+ConversionStep PhraseConverter::convertUtf16(QStringView text, bool atEnd, QString &out,
+                                             ConversionDetails *details) const
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype usable = text.size();
+    // A high surrogate at the end may be half of a pair whose other half comes next.
+    if (!atEnd && usable > 0 && isHighSurrogate(units[usable - 1]))
+        --usable;
+    Report report = Report::of(details);
+    UnitBuffer<char16_t> converted;
+    const qsizetype consumed = convertPiece<Utf16Codec>(units, usable, atEnd, converted,
+                                                        report.wanted() ? &report : nullptr);
+    out.append(reinterpret_cast<const QChar *>(converted.data()), converted.size());
+    return {consumed, -1};
+}
+
+template <typename Codec>
+qsizetype PhraseConverter::convertPiece(const typename Codec::Unit *text, qsizetype size,
+                                        bool inputEnds, UnitBuffer<typename Codec::Unit> &out,
+                                        Report *report) const
+{
+    if (inputEnds) {
+        convertWhole<Codec>(text, size, out, report);
+        return size;
+    }
+    const qsizetype cut = m_safeCut.lastCut<Codec>(text, text + size);
+    if (cut == 0)
+        return traceToSafeCut<Codec>(text, size, out, report);
+    convertWhole<Codec>(text, cut, out, report);
+    return cut;
+}
+
+template <typename Codec>
+void PhraseConverter::convertWhole(const typename Codec::Unit *text, qsizetype size,
+                                   UnitBuffer<typename Codec::Unit> &out, Report *report) const
+{
+    qsizetype done = 0;
+    while (done < size) {
+        qsizetype piece = size - done;
+        if (piece > kLongestPiece) {
+            const qsizetype cut =
+                m_safeCut.lastCut<Codec>(text + done, text + done + kLongestPiece);
+            if (cut > 0)
+                piece = cut;
+        }
+        if (report) {
+            traceWhole<Codec>(text, done, piece, out, *report);
+        } else {
+            PipelineConversion<Codec> conversion(m_pipeline);
+            conversion.convert(text + done, text + done + piece, out);
+        }
+        done += piece;
+    }
+}
+
+// Hands what a trace found to the report: every piece boundary, every ambiguous piece with
+// its candidates or its source. Only the first `pieceCount` pieces are taken, and the
+// ambiguities within their output.
+template <typename Codec>
+void recordTrace(const typename PipelineTrace<Codec>::Result &result, std::size_t pieceCount,
+                 const typename Codec::Unit *normalized, qsizetype inputOffset,
+                 qsizetype outputOffset, const StagePipeline &pipeline,
+                 std::vector<SourcePiece> *sources, std::vector<MarkedSpan> *marks,
+                 std::vector<AmbiguousPiece> *pieces)
+{
+    qsizetype input = inputOffset;
+    qsizetype output = outputOffset;
+    for (std::size_t k = 0; k < pieceCount; ++k) {
+        if (sources)
+            sources->push_back({input, output});
+        input += result.pieces[k].source;
+        output += result.pieces[k].target;
+    }
+    const qsizetype outputEnd = output;
+    for (const auto &ambiguity : result.ambiguities) {
+        const qsizetype offset = outputOffset + ambiguity.outputOffset;
+        if (offset + ambiguity.outputLength > outputEnd || ambiguity.sourceLength == 0)
+            continue;
+        const auto *source = normalized + ambiguity.sourceOffset;
+        if (marks) {
+            marks->push_back(
+                {offset, ambiguity.outputLength,
+                 ambiguityCandidates<Codec>(pipeline, source, ambiguity.sourceLength)});
+        }
+        if constexpr (sizeof(typename Codec::Unit) == 1) {
+            if (pieces)
+                pieces->push_back(
+                    {offset, ambiguity.outputLength, QByteArray(source, ambiguity.sourceLength)});
+        }
+    }
+}
+
+template <typename Codec>
+void PhraseConverter::traceWhole(const typename Codec::Unit *text, qsizetype from, qsizetype size,
+                                 UnitBuffer<typename Codec::Unit> &out, Report &report) const
+{
+    PipelineTrace<Codec> trace(m_pipeline);
+    const qsizetype outputOffset = out.size();
+    const auto result = trace.trace(text + from, text + from + size, true, out);
+    recordTrace<Codec>(result, result.pieces.size(), trace.normalizedText(), from, outputOffset,
+                       m_pipeline, report.sources, report.marks, report.pieces);
+}
+
+// No quick cut: traces every walk and stops after the last piece that nothing to come could
+// change.
+template <typename Codec>
+qsizetype PhraseConverter::traceToSafeCut(const typename Codec::Unit *text, qsizetype size,
+                                          UnitBuffer<typename Codec::Unit> &out,
+                                          Report *report) const
+{
+    PipelineTrace<Codec> trace(m_pipeline);
+    UnitBuffer<typename Codec::Unit> traced;
+    const auto result = trace.trace(text, text + size, false, traced);
+    std::size_t settled = 0;
+    qsizetype cut = 0;
+    qsizetype outputCut = 0;
+    while (settled < result.pieces.size() && result.pieces[settled].final) {
+        cut += result.pieces[settled].source;
+        outputCut += result.pieces[settled].target;
+        ++settled;
+    }
+    const qsizetype outputOffset = out.size();
+    out.append(traced.data(), outputCut);
+    if (report) {
+        recordTrace<Codec>(result, settled, trace.normalizedText(), 0, outputOffset, m_pipeline,
+                           report->sources, report->marks, report->pieces);
+    }
+    return cut;
+}
+
+} // namespace morvelle::phrase

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PhraseData.h"
+#include "SafeCut.h"
+#include "TextConverter.h"
+
+#include <QByteArray>
+#include <memory>
+
+namespace morvelle::phrase
+{
+
+// A piece of output the conversion chain produced from a match with alternatives, and the
+// normalized text it came from (what the reference's --ambiguities calls its source).
+struct AmbiguousPiece {
+    qsizetype outputOffset = 0; // from the start of what the call appended
+    qsizetype outputLength = 0;
+    QByteArray source; // UTF-8
+};
+
+// A phrase configuration run over text: normalization, segmentation, conversion chain, as the
+// reference converter runs them, on compiled tables read in place. Stateless and thread-safe.
+//
+// Calls may stop short of the end of their input: a phrase could still continue into what
+// follows, so the converter consumes only up to a place that is a boundary of every walk of
+// every stage and that nothing further could change (the caller offers the rest again, with
+// more). Such a place is found quickly before any character that occurs in no key, else by
+// tracing every walk; on text where no walk boundaries line up for long, the caller holds more.
+class PhraseConverter final : public TextConverter
+{
+public:
+    // `owner` keeps the bytes of the pipeline's tables alive.
+    PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline);
+
+    ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
+                               ConversionDetails *details = nullptr) const override;
+    ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
+                                ConversionDetails *details = nullptr) const override;
+
+    // As convertUtf8(), listing the ambiguous pieces of what it appends.
+    ConversionStep convertUtf8Ambiguities(QByteArrayView text, bool atEnd, QByteArray &out,
+                                          std::vector<AmbiguousPiece> &pieces) const;
+
+    const StagePipeline &pipeline() const { return m_pipeline; }
+
+private:
+    struct Report;
+    template <typename Codec>
+    qsizetype convertPiece(const typename Codec::Unit *text, qsizetype size, bool inputEnds,
+                           UnitBuffer<typename Codec::Unit> &out, Report *report) const;
+    template <typename Codec>
+    void convertWhole(const typename Codec::Unit *text, qsizetype size,
+                      UnitBuffer<typename Codec::Unit> &out, Report *report) const;
+    template <typename Codec>
+    void traceWhole(const typename Codec::Unit *text, qsizetype from, qsizetype size,
+                    UnitBuffer<typename Codec::Unit> &out, Report &report) const;
+    template <typename Codec>
+    qsizetype traceToSafeCut(const typename Codec::Unit *text, qsizetype size,
+                             UnitBuffer<typename Codec::Unit> &out, Report *report) const;
+    ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
+
+    std::shared_ptr<const void> m_owner;
+    StagePipeline m_pipeline;
+    SafeCut m_safeCut;
+};
+
+} // namespace morvelle::phrase

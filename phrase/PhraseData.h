@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ConfigurationOptions.h"
+#include "StageTable.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace morvelle::phrase
+{
+
+// The stages of one configuration for one set of options, ready to run.
+struct StagePipeline {
+    std::vector<StageTable> normalization;
+    std::optional<StageTable> segmentation;
+    std::vector<StageTable> chain;
+};
+
+// A blob of compiled configurations (PhraseDataFormat.h), read in place. The bytes must
+// outlive the view and every StageTable it hands out.
+class PhraseData
+{
+public:
+    // Checks the magic and that every section lies within the blob; throws ConfigurationError
+    // naming `origin` otherwise.
+    PhraseData(QByteArrayView blob, const QString &origin);
+
+    int configurationCount() const { return int(m_header.configurationCount); }
+    QString name(int configuration) const;
+    QString title(int configuration) const;
+    // -1 when there is no configuration of that name.
+    int indexOf(const QString &name) const;
+    StagePipeline pipeline(int configuration, const ConfigurationOptions &options) const;
+
+private:
+    const unsigned char *configurationAt(int configuration) const;
+    StageTable stage(std::uint32_t id) const;
+    void check(const QString &origin) const;
+
+    const unsigned char *m_blob;
+    std::size_t m_size;
+    format::BlobHeader m_header;
+};
+
+} // namespace morvelle::phrase

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace morvelle::phrase
+{
+
+// The stages a configuration runs for one set of options, as ids of stage tables.
+struct StagePlan {
+    std::vector<std::uint32_t> normalization;
+    std::optional<std::uint32_t> segmentation;
+    std::vector<std::uint32_t> chain;
+};
+
+// Gathers stage tables (each stored once, however many configurations share it) and
+// configurations into one blob of the layout in PhraseDataFormat.h.
+class PhraseDataWriter
+{
+public:
+    // Returns the id of the table; a table with the same bytes as an earlier one gets its id.
+    std::uint32_t addStage(const QByteArray &table);
+    // `plans`: without, then with the tofu-risk dictionaries.
+    void addConfiguration(const QString &name, const QString &title,
+                          const std::array<StagePlan, 2> &plans);
+    QByteArray finish() const;
+
+private:
+    struct ConfigurationRecord {
+        QString name;
+        QString title;
+        std::array<StagePlan, 2> plans;
+    };
+
+    std::vector<QByteArray> m_stages;
+    QHash<QByteArray, std::uint32_t> m_stageIds;
+    std::vector<ConfigurationRecord> m_configurations;
+};
+
+} // namespace morvelle::phrase

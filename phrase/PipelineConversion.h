@@ -1,0 +1,112 @@
+#pragma once
+
+#include "PhraseData.h"
+#include "StageWalk.h"
+
+namespace morvelle::phrase
+{
+
+// A whole text through a configuration's stages at full speed: the normalization chain over
+// all of it, then the segmentation, then each segment through the conversion chain. Holds the
+// buffers between stages, so one object serves many texts of one call; not shared by threads.
+template <typename Codec> class PipelineConversion
+{
+public:
+    using Unit = typename Codec::Unit;
+
+    explicit PipelineConversion(const StagePipeline &pipeline) : m_pipeline(pipeline) {}
+
+    void convert(const Unit *text, const Unit *end, UnitBuffer<Unit> &out)
+    {
+        const auto [normalized, normalizedEnd] = normalize(text, end);
+        if (!m_pipeline.segmentation) {
+            convertSegment(normalized, normalizedEnd, out);
+            return;
+        }
+        SegmentingVisitor visitor{*this, out};
+        walkStage<Codec>(*m_pipeline.segmentation, normalized, normalizedEnd, visitor);
+    }
+
+    // One segment through the chain, from stage `first` on.
+    void convertSegment(const Unit *text, const Unit *end, UnitBuffer<Unit> &out,
+                        std::size_t first = 0)
+    {
+        const std::vector<StageTable> &chain = m_pipeline.chain;
+        if (first >= chain.size()) {
+            out.append(text, end - text);
+            return;
+        }
+        const Unit *from = text;
+        const Unit *to = end;
+        for (std::size_t stage = first; stage + 1 < chain.size(); ++stage) {
+            UnitBuffer<Unit> &into = m_between[(stage - first) % 2];
+            into.clear();
+            convertStage<Codec>(chain[stage], from, to, into);
+            from = into.data();
+            to = from + into.size();
+        }
+        convertStage<Codec>(chain.back(), from, to, out);
+    }
+
+private:
+    // Cuts the normalized text into segments: a matched key is a segment of its own, the
+    // unmatched text between two matches another.
+    struct SegmentingVisitor {
+        PipelineConversion &conversion;
+        UnitBuffer<Unit> &out;
+
+        void unmatched(const Unit *from, const Unit *to)
+        {
+            conversion.convertSegment(from, to, out);
+        }
+        void matched(const Unit *at, std::uint32_t, const format::Entry &entry)
+        {
+            conversion.convertSegment(at, at + Codec::keyLength(entry), out);
+        }
+    };
+
+    // Copies nothing until a stage changes something, so text the normalization leaves alone
+    // is not copied at all.
+    struct NormalizingVisitor {
+        const StageTable &stage;
+        const Unit *text;
+        UnitBuffer<Unit> &out;
+        bool changed = false;
+
+        void unmatched(const Unit *from, const Unit *to)
+        {
+            if (changed)
+                out.append(from, to - from);
+        }
+        void matched(const Unit *at, std::uint32_t, const format::Entry &entry)
+        {
+            if (!changed)
+                out.append(text, at - text);
+            changed = true;
+            Codec::appendValue(stage, entry.value, out);
+        }
+    };
+
+    std::pair<const Unit *, const Unit *> normalize(const Unit *text, const Unit *end)
+    {
+        int into = 0;
+        for (const StageTable &stage : m_pipeline.normalization) {
+            UnitBuffer<Unit> &buffer = m_normalized[into];
+            buffer.clear();
+            NormalizingVisitor visitor{stage, text, buffer};
+            walkStage<Codec>(stage, text, end, visitor);
+            if (visitor.changed) {
+                text = buffer.data();
+                end = text + buffer.size();
+                into = 1 - into;
+            }
+        }
+        return {text, end};
+    }
+
+    const StagePipeline &m_pipeline;
+    UnitBuffer<Unit> m_normalized[2];
+    UnitBuffer<Unit> m_between[2];
+};
+
+} // namespace morvelle::phrase

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "IdeographicDescription.h"
+#include "PhraseData.h"
+#include "TextCodec.h"
+
+#include <limits>
+#include <vector>
+
+namespace morvelle::phrase
+{
+
+// Finds, quickly, a place where a text may be cut so that converting the two parts apart gives
+// what converting the whole gives: just before a character that occurs in no key of any stage
+// (punctuation, spaces, line breaks, Latin letters, for the standard configurations). Such a
+// character is a unit of its own in every walk, so no walk's unit can span the cut, unless an
+// ideographic description sequence does; that takes an IDS operator close enough before it,
+// "close" allowing for every stage pulling the text together as much as its entries can.
+class SafeCut
+{
+public:
+    explicit SafeCut(const StagePipeline &pipeline);
+
+    // The last such place inside the text (after its first character), or 0.
+    template <typename Codec>
+    qsizetype lastCut(const typename Codec::Unit *text, const typename Codec::Unit *end) const
+    {
+        using Unit = typename Codec::Unit;
+        const Unit *limit = m_idsReach == kUnbounded ? firstIdsOperator<Codec>(text, end) : end;
+        const Unit *cursor = limit;
+        while (cursor > text) {
+            const Unit *start = Codec::previousStart(text, cursor);
+            if (start == text)
+                return 0;
+            const auto character = Codec::decode(start, end);
+            if (start + character.length <= end && isInert(character.codePoint)) {
+                const Unit *op = m_idsReach == kUnbounded
+                                     ? nullptr
+                                     : idsOperatorBefore<Codec>(text, start, m_idsReach);
+                if (!op)
+                    return start - text;
+                cursor = op;
+                continue;
+            }
+            cursor = start;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr qsizetype kUnbounded = std::numeric_limits<qsizetype>::max();
+
+    bool isInert(char32_t codePoint) const
+    {
+        if (isIdsOperator(codePoint))
+            return false;
+        for (const StageTable &table : m_tables) {
+            if (table.occursInKey(codePoint))
+                return false;
+        }
+        return true;
+    }
+
+    // An IDS operator among the `reach` characters before `at`, or null.
+    template <typename Codec>
+    static const typename Codec::Unit *idsOperatorBefore(const typename Codec::Unit *text,
+                                                         const typename Codec::Unit *at,
+                                                         qsizetype reach)
+    {
+        for (qsizetype seen = 0; at > text && seen < reach; ++seen) {
+            at = Codec::previousStart(text, at);
+            if (isIdsOperator(Codec::decode(at, at + 4).codePoint))
+                return at;
+        }
+        return nullptr;
+    }
+
+    template <typename Codec>
+    static const typename Codec::Unit *firstIdsOperator(const typename Codec::Unit *text,
+                                                        const typename Codec::Unit *end)
+    {
+        for (const typename Codec::Unit *at = text; at < end;) {
+            const auto character = Codec::decode(at, end);
+            if (isIdsOperator(character.codePoint))
+                return at;
+            at += character.length;
+        }
+        return end;
+    }
+
+    std::vector<StageTable> m_tables;
+    qsizetype m_idsReach; // in code points
+};
+
+} // namespace morvelle::phrase

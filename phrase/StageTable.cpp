@@ -1,0 +1,16 @@
+#include "StageTable.h"
+
+namespace morvelle::phrase
+{
+
+StageTable::StageTable(const unsigned char *stage)
+    : m_header(format::load<format::StageHeader>(stage)), m_firstIndex(stage + m_header.firstIndex),
+      m_firstBlocks(stage + m_header.firstBlocks), m_nodes(stage + m_header.nodes),
+      m_slotTable(stage + m_header.slotTable), m_entries(stage + m_header.entries),
+      m_alternatives(stage + m_header.alternatives), m_utf8Pool(stage + m_header.utf8Pool),
+      m_utf16Pool(stage + m_header.utf16Pool), m_keyCharIndex(stage + m_header.keyCharIndex),
+      m_keyCharBits(stage + m_header.keyCharBits)
+{
+}
+
+} // namespace morvelle::phrase

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "StageTable.h"
+#include "UnitBuffer.h"
+
+#include <cstring>
+
+namespace morvelle::phrase
+{
+
+// How the walkers read characters and write values in each encoding the converter takes. The
+// text they read is always well formed: UTF-8 is validated before it gets here, and UTF-16 may
+// hold unpaired surrogates, each read as a character of its own.
+struct Utf8Codec {
+    using Unit = char;
+
+    struct Character {
+        char32_t codePoint;
+        int length;
+    };
+
+    static Character decode(const Unit *text, const Unit * /*end*/)
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+        const unsigned char lead = bytes[0];
+        if (lead < 0x80)
+            return {lead, 1};
+        if (lead < 0xE0)
+            return {char32_t(((lead & 0x1F) << 6) | (bytes[1] & 0x3F)), 2};
+        if (lead < 0xF0)
+            return {char32_t(((lead & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F)),
+                    3};
+        return {char32_t(((lead & 0x07) << 18) | ((bytes[1] & 0x3F) << 12) |
+                         ((bytes[2] & 0x3F) << 6) | (bytes[3] & 0x3F)),
+                4};
+    }
+
+    // The start of the character that ends at `at`, which is after `begin`.
+    static const Unit *previousStart(const Unit *begin, const Unit *at)
+    {
+        do
+            --at;
+        while (at > begin && (static_cast<unsigned char>(*at) & 0xC0) == 0x80);
+        return at;
+    }
+
+    static qsizetype keyLength(const format::Entry &entry) { return entry.keyUtf8Length; }
+
+    static void appendValue(const StageTable &stage, const format::Value &value,
+                            UnitBuffer<Unit> &out)
+    {
+        out.append(stage.utf8(value), value.utf8Length);
+    }
+};
+
+struct Utf16Codec {
+    using Unit = char16_t;
+
+    struct Character {
+        char32_t codePoint;
+        int length;
+    };
+
+    // Reads a pair only when both halves are there: the caller never lets a walk read past the
+    // end, so a high surrogate at the end counts alone.
+    static Character decode(const Unit *text, const Unit *end)
+    {
+        const char16_t unit = text[0];
+        if (unit >= 0xD800 && unit < 0xDC00 && text + 1 < end && text[1] >= 0xDC00 &&
+            text[1] < 0xE000)
+            return {char32_t(0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00)), 2};
+        return {unit, 1};
+    }
+
+    static const Unit *previousStart(const Unit *begin, const Unit *at)
+    {
+        --at;
+        if (at > begin && at[0] >= 0xDC00 && at[0] < 0xE000 && at[-1] >= 0xD800 && at[-1] < 0xDC00)
+            --at;
+        return at;
+    }
+
+    static qsizetype keyLength(const format::Entry &entry) { return entry.keyUtf16Length; }
+
+    static void appendValue(const StageTable &stage, const format::Value &value,
+                            UnitBuffer<Unit> &out)
+    {
+        Unit *tail = out.tail(value.utf16Length);
+        std::memcpy(tail, stage.utf16Bytes(value), std::size_t(value.utf16Length) * 2);
+        out.commit(value.utf16Length);
+    }
+};
+
+} // namespace morvelle::phrase
