@@ -3,9 +3,11 @@
 namespace morvelle::cli
 {
 
-// Removes the temporary file of an unfinished output when SIGINT, SIGTERM or SIGHUP arrives,
-// then dies of the same signal, so the shell sees 128 + N. The path lives in a static buffer
-// because a signal handler may touch nothing else.
+// Removes the temporary file of an unfinished output when a signal would end the program (every
+// such signal but SIGKILL, which cannot be caught, and SIGPIPE, which main() turns into an error
+// of the write), then dies of the same signal, so the shell sees 128 + N. A signal ignored when
+// the program started, as under nohup, stays ignored. The path lives in a static buffer because a
+// signal handler may touch nothing else.
 namespace SignalCleanup
 {
 

@@ -129,6 +129,17 @@ private slots:
         QTest::addColumn<int>("signalNumber");
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        // Every other signal that ends the program, those that dump core too.
+        QTest::newRow("SIGQUIT") << SIGQUIT;
+        QTest::newRow("SIGUSR1") << SIGUSR1;
+        QTest::newRow("SIGUSR2") << SIGUSR2;
+        QTest::newRow("SIGALRM") << SIGALRM;
+        QTest::newRow("SIGXCPU") << SIGXCPU;
+        QTest::newRow("SIGXFSZ") << SIGXFSZ;
+        QTest::newRow("SIGVTALRM") << SIGVTALRM;
+        QTest::newRow("SIGPROF") << SIGPROF;
+        QTest::newRow("a real-time signal") << SIGRTMIN + 1;
     }
 
     // Standard input stays open, so the converter is still at work when the signal comes.
@@ -177,6 +188,26 @@ private slots:
         QCOMPARE(qint64(status.st_size), size);
         QCOMPARE(qint64(status.st_blocks), qint64(0)); // still all holes: nothing written into it
         QCOMPARE(qint64(status.st_mtim.tv_sec), qint64(1000000000));
+    }
+
+    // As under nohup: a signal ignored when the program starts stays ignored.
+    void signalIgnoredAtStartStaysIgnored()
+    {
+        writeFile(path("out.txt"), kPrecious);
+        const QStringList before = entries(m_folder.path());
+
+        QProcess process;
+        start(process, {"-o", "out.txt"}, m_folder.path(), [] { ::signal(SIGHUP, SIG_IGN); });
+        process.write(kSimplified);
+        QVERIFY(waitForNewEntry(m_folder.path(), before));
+        ::kill(pid_t(process.processId()), SIGHUP);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished());
+
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(readFile(path("out.txt")), kTraditional);
+        QCOMPARE(entries(m_folder.path()), before);
     }
 
     void readOnlyFolderRefusesOutput()
