@@ -1,5 +1,7 @@
 #include "BoxText.h"
 
+#include "UndoBudget.h"
+
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,7 +18,9 @@ QString boxText(const QPlainTextEdit &box)
 
 void replaceBoxText(QPlainTextEdit &box, const QString &text)
 {
-    QTextCursor cursor(box.document());
+    QTextDocument &document = *box.document();
+    UndoBudget::of(document).makeRoomForReplacement(document.characterCount(), text.size());
+    QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);

@@ -11,6 +11,7 @@ QString rawBoxText(const QPlainTextEdit &box);
 // rawBoxText with the paragraphs separated by '\n'.
 QString boxText(const QPlainTextEdit &box);
 
-// Replaces the whole text as one undoable step (setPlainText would drop the undo history).
+// Replaces the whole text as one undoable step (setPlainText would drop the undo history);
+// the box's UndoBudget bounds how many such steps the history keeps.
 // '\n', CR LF and U+2029 in the text start new paragraphs.
 void replaceBoxText(QPlainTextEdit &box, const QString &text);

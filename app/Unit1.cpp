@@ -3,6 +3,7 @@
 #include "ui_Unit1.h"
 
 #include "BoxText.h"
+#include "BusyCursor.h"
 #include "DictionaryError.h"
 #include "ErrorBox.h"
 #include "SiteBases.h"
@@ -194,6 +195,8 @@ void TForm1::Button6Click()
 void TForm1::convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
                         const QString &conversionId)
 {
+    const QString text = rawBoxText(source);
+    const BusyCursor busy(BusyCursor::isLong(text.size()));
     std::shared_ptr<const morvelle::TextConverter> converter;
     try {
         converter = m_loadConverter(conversionId);
@@ -206,7 +209,6 @@ void TForm1::convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
                                   error.message()));
         return;
     }
-    const morvelle::ConvertedText converted =
-        morvelle::convertWithMarks(*converter, rawBoxText(source));
+    const morvelle::ConvertedText converted = morvelle::convertWithMarks(*converter, text);
     replaceBoxText(target, converted.text);
 }

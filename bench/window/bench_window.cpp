@@ -2,7 +2,10 @@
 // painted, and the process's peak memory, beside two baselines measured in the same run:
 // pasting the same text into the box, and converting it with the core alone.
 //
-//   bench_window [MB ...]      (default: 2 20, run in this order)
+//   bench_window [MB ...]            (default: 2 20, run in this order)
+//   bench_window --undo MB CLICKS    memory held after CLICKS conversions of an MB paste
+//   bench_window --shapes [WORD]     8 MB of short lines and one 10 MB line (those whose name
+//                                    holds WORD): paste and convert
 //
 // A size is megabytes of Chinese text counted as a Chinese file is, three UTF-8 bytes a
 // character: 2 MB is about 700,000 characters. Text: $MORVELLE_BENCH_TEXT, or Debian's fortunes-zh
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +50,16 @@ double peakMegabytes()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Resident memory now, from /proc (Linux): what the process still holds, not its peak.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096.0 / (1024.0 * 1024.0) : -1;
 }
 
 // Delivers what the click left pending and paints the lower box: the result is on screen.
@@ -128,6 +142,93 @@ void runSize(const QString &source, int megabytes)
                 median(coreMs), click / pasteMs, peakMegabytes());
 }
 
+struct Window {
+    TForm1 form;
+    QPlainTextEdit *upper = nullptr;
+    QPlainTextEdit *lower = nullptr;
+    QPushButton *down = nullptr;
+
+    Window()
+    {
+        form.show();
+        upper = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+        lower = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"));
+        down = form.findChild<QPushButton *>(QStringLiteral("Button3"));
+        if (!upper || !lower || !down) {
+            std::fprintf(stderr, "bench_window: the window lacks Memo1, Memo2 or Button3\n");
+            std::exit(1);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    double paste(const QString &text)
+    {
+        upper->clear();
+        QGuiApplication::clipboard()->setText(text);
+        QElapsedTimer timer;
+        timer.start();
+        upper->paste();
+        showPending(*upper);
+        return milliseconds(timer);
+    }
+
+    double convert()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(down, Qt::LeftButton);
+        showPending(*lower);
+        return milliseconds(timer);
+    }
+};
+
+// Each conversion is one undo step of the lower box; what the history keeps must stay bounded.
+void runUndo(const QString &source, int megabytes, int clicks)
+{
+    const QString text = textOfLength(source, megabytes * kCharactersPerMegabyte);
+    Window window;
+    window.paste(text);
+    std::printf("undo: %d MB pasted, resident %.1f MB\n", megabytes, residentMegabytes());
+    for (int click = 1; click <= clicks; ++click) {
+        window.convert();
+        if (click == 1 || click % 10 == 0 || click == clicks)
+            std::printf("undo: after %3d conversions resident %7.1f MB, peak %7.1f MB\n", click,
+                        residentMegabytes(), peakMegabytes());
+    }
+    window.lower->undo();
+    QCoreApplication::processEvents();
+    std::printf("undo: one undo leaves the lower box with %lld characters (the text before the "
+                "last conversion)\n",
+                static_cast<long long>(rawBoxText(*window.lower).size()));
+}
+
+// Where the time goes on texts of unusual shape: many short lines, one very long one.
+void runShapes(const QString &source, const QByteArray &only)
+{
+    QString oneLine = textOfLength(source, 10 * kCharactersPerMegabyte);
+    oneLine.replace(u'\n', u' ');
+    const QList<QPair<QByteArray, QString>> shapes = {
+        {"8 MB of short lines (汉 and a break, 2 million times)",
+         QStringLiteral("汉\n").repeated(2 * 1024 * 1024)},
+        {"one 10 MB line (the text with its breaks made spaces)", oneLine},
+    };
+    for (const auto &[name, text] : shapes) {
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        Window window;
+        const double pasteMs = window.paste(text);
+        QElapsedTimer core;
+        core.start();
+        const QString converted = morvelle::convertText(
+            *morvelle::sharedConverter(morvelle::builtInConversion().id), text);
+        const double coreMs = milliseconds(core);
+        const double convertMs = window.convert();
+        std::printf("%s: paste %9.1f ms   convert %9.1f ms   core alone %7.1f ms   peak RSS "
+                    "%7.1f MB\n",
+                    name.constData(), pasteMs, convertMs, coreMs, peakMegabytes());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -135,6 +236,15 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--undo") {
+        runUndo(loadBenchText("bench_window"), QByteArray(argv[2]).toInt(),
+                QByteArray(argv[3]).toInt());
+        return 0;
+    }
+    if ((argc == 2 || argc == 3) && QByteArray(argv[1]) == "--shapes") {
+        runShapes(loadBenchText("bench_window"), argc == 3 ? QByteArray(argv[2]) : QByteArray());
+        return 0;
+    }
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]).toInt();
