@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ArgumentText.h"
+
+#include <QByteArrayView>
 #include <QString>
 #include <cerrno>
 #include <cstring>
@@ -37,11 +40,11 @@ public:
     BrokenPipe() : std::runtime_error("broken pipe") {}
 };
 
-// How a file is named in messages.
-inline QString describeFile(const QString &path)
+// How a file is named in messages: its name's bytes, shown as displayText() shows them.
+inline QString describeFile(QByteArrayView path)
 {
-    return path == QLatin1String("-") ? QStringLiteral("standard input")
-                                      : QLatin1Char('\'') + path + QLatin1Char('\'');
+    return path == "-" ? QStringLiteral("standard input")
+                       : QLatin1Char('\'') + displayText(path) + QLatin1Char('\'');
 }
 
 } // namespace morvelle::cli

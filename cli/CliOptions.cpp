@@ -1,12 +1,12 @@
 #include "CliOptions.h"
 
+#include "ArgumentText.h"
 #include "CliErrors.h"
 #include "ConversionRegistry.h"
+#include "OptionTable.h"
 
-#include <QCommandLineParser>
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 namespace morvelle::cli
 {
@@ -25,14 +25,7 @@ const QString kList = QStringLiteral("list");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
-// Every option once: Qt's parser is built from this table, and so is the walk that puts the
-// inputs in command-line order, so the two cannot disagree on which options take a value.
-struct OptionSpec {
-    QString shortName; // empty: none
-    QString longName;
-    QString valueName; // empty: a switch
-};
-
+// Every option once; a new option is a row here, read in parseCliOptions().
 const std::array<OptionSpec, 10> kOptions = {{
     {QStringLiteral("c"), kConfig, QStringLiteral("name")},
     {QStringLiteral("i"), kInput, QStringLiteral("file")},
@@ -46,63 +39,6 @@ const std::array<OptionSpec, 10> kOptions = {{
     {QStringLiteral("V"), kVersion, QString()},
 }};
 
-void describeOptions(QCommandLineParser &parser)
-{
-    for (const OptionSpec &spec : kOptions) {
-        QStringList names = {spec.longName};
-        if (!spec.shortName.isEmpty())
-            names.prepend(spec.shortName);
-        parser.addOption(QCommandLineOption(names, QString(), spec.valueName));
-    }
-}
-
-const OptionSpec *optionNamed(QStringView name)
-{
-    for (const OptionSpec &spec : kOptions) {
-        if (name == spec.shortName || name == spec.longName)
-            return &spec;
-    }
-    return nullptr;
-}
-
-bool takesValue(QStringView name)
-{
-    const OptionSpec *spec = optionNamed(name);
-    return spec != nullptr && !spec->valueName.isEmpty();
-}
-
-// An unknown option named as the user typed it: Qt's message drops the dashes.
-QString unknownOptionMessage(const QCommandLineParser &parser, const QStringList &arguments)
-{
-    const QString name = parser.unknownOptionNames().value(0);
-    QString typed = QLatin1Char('-') + name;
-    for (const QString &argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--") + name ||
-            argument.startsWith(QLatin1String("--") + name + QLatin1Char('='))) {
-            typed = QLatin1String("--") + name;
-            break;
-        }
-    }
-    return QStringLiteral("unknown option '%1'").arg(typed);
-}
-
-// Qt's "Missing value after '-o'." in the style of the other messages.
-QString asMessage(QString text)
-{
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return text;
-}
-
-// The last of several values wins, as with most Unix tools.
-QString lastValue(const QCommandLineParser &parser, const QString &name)
-{
-    const QStringList values = parser.values(name);
-    return values.isEmpty() ? QString() : values.last();
-}
-
 // The names users know the conversions by, as a hint: "s2t or t2s".
 QString conversionNamesHint()
 {
@@ -114,134 +50,73 @@ QString conversionNamesHint()
                            : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
-QString conversionId(const QString &config)
+QString conversionId(const std::optional<QByteArray> &config)
 {
-    if (config.isEmpty())
+    if (!config)
         return defaultConversion().id;
-    if (const ConversionInfo *info = findConversion(config))
+    if (const ConversionInfo *info = findConversion(losslessText(*config)))
         return info->id;
-    throw UsageError(
-        QStringLiteral("unknown config '%1' (use %2)").arg(config, conversionNamesHint()));
+    throw UsageError(QStringLiteral("unknown config '%1' (use %2)")
+                         .arg(displayText(*config), conversionNamesHint()));
 }
 
-Encoding checkedEncoding(const QString &name)
+Encoding checkedEncoding(const QByteArray &name)
 {
-    if (const std::optional<Encoding> encoding = Encoding::find(name))
+    if (const std::optional<Encoding> encoding = Encoding::find(losslessText(name)))
         return *encoding;
     throw UsageError(QStringLiteral("unknown encoding '%1' (use %2)")
-                         .arg(name, Encoding::names().join(QStringLiteral(", "))));
+                         .arg(displayText(name), Encoding::names().join(QStringLiteral(", "))));
 }
 
-void checkInPlace(const CliOptions &options)
+// "-" is standard output; an empty name is no file at all, not standard output.
+std::optional<QByteArray> outputFile(const ParsedArguments &arguments)
 {
-    if (!options.output.isEmpty())
+    const std::optional<QByteArray> output = arguments.lastValue(kOutput);
+    if (output && output->isEmpty())
+        throw UsageError(QStringLiteral("empty file name after -o"));
+    return output == "-" ? std::nullopt : output;
+}
+
+void checkInPlace(const ParsedArguments &arguments, const CliOptions &options)
+{
+    if (arguments.isSet(kOutput))
         throw UsageError(QStringLiteral("--in-place cannot be used with -o"));
     if (options.inputs.isEmpty())
         throw UsageError(QStringLiteral("--in-place needs at least one FILE"));
-    if (options.inputs.contains(QStringLiteral("-")))
+    if (options.inputs.contains("-"))
         throw UsageError(QStringLiteral("--in-place cannot convert standard input"));
-}
-
-// The value of `-iFILE`, `--input=FILE` or `--input FILE` (then `next` is FILE), or nothing.
-struct WalkedOption {
-    bool isInput = false;
-    bool takesNext = false;
-    QString value;
-};
-
-WalkedOption walkOption(const QString &argument)
-{
-    if (argument.startsWith(QLatin1String("--"))) {
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-        return {name == kInput, equals < 0 && takesValue(name), argument.mid(equals + 1)};
-    }
-    // Short options may be compacted (-xy); the first one that takes a value takes the rest.
-    for (qsizetype at = 1; at < argument.size(); ++at) {
-        const QString name = argument.mid(at, 1);
-        if (takesValue(name))
-            return {name == QLatin1String("i"), at + 1 == argument.size(), argument.mid(at + 1)};
-    }
-    return {};
-}
-
-// Inputs in the order the command line names them, -i FILE and FILE mixed: Qt's parser keeps
-// the two apart.
-QStringList inputsInOrder(const QStringList &arguments)
-{
-    QStringList inputs;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == QLatin1String("--")) {
-            inputs += arguments.mid(i + 1);
-            break;
-        }
-        if (argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
-            inputs.append(argument);
-            continue;
-        }
-        const WalkedOption option = walkOption(argument);
-        const QString value = option.takesNext ? arguments.value(++i) : option.value;
-        if (option.isInput)
-            inputs.append(value);
-    }
-    return inputs;
-}
-
-QStringList orderedInputs(const QCommandLineParser &parser, const QStringList &arguments)
-{
-    QStringList fromParser = parser.values(kInput) + parser.positionalArguments();
-    QStringList walked = inputsInOrder(arguments);
-    QStringList sortedWalk = walked;
-    std::sort(fromParser.begin(), fromParser.end());
-    std::sort(sortedWalk.begin(), sortedWalk.end());
-    if (fromParser != sortedWalk)
-        throw std::logic_error("the command line's inputs were read two different ways");
-    return walked;
 }
 
 } // namespace
 
-CliOptions parseCliOptions(const QStringList &arguments)
+CliOptions parseCliOptions(const QList<QByteArray> &arguments)
 {
-    QCommandLineParser parser;
-    describeOptions(parser);
-    if (!parser.parse(arguments)) {
-        if (!parser.unknownOptionNames().isEmpty())
-            throw UsageError(unknownOptionMessage(parser, arguments));
-        throw UsageError(asMessage(parser.errorText()));
-    }
-
+    const ParsedArguments parsed = parseArguments(kOptions, arguments);
     CliOptions options;
-    if (parser.isSet(kHelp)) {
+    if (parsed.isSet(kHelp)) {
         options.action = CliOptions::Action::ShowHelp;
         return options;
     }
-    if (parser.isSet(kVersion)) {
+    if (parsed.isSet(kVersion)) {
         options.action = CliOptions::Action::ShowVersion;
         return options;
     }
-    if (parser.isSet(kList)) {
+    if (parsed.isSet(kList)) {
         options.action = CliOptions::Action::ListConversions;
         return options;
     }
-    options.conversionId = conversionId(lastValue(parser, kConfig));
-    options.inputs = orderedInputs(parser, arguments);
-    options.output = lastValue(parser, kOutput);
-    if (options.output == QLatin1String("-"))
-        options.output.clear();
-    options.inPlace = parser.isSet(kInPlace);
+    options.conversionId = conversionId(parsed.lastValue(kConfig));
+    options.inputs = parsed.operandsWith(kInput);
+    options.output = outputFile(parsed);
+    options.inPlace = parsed.isSet(kInPlace);
     if (options.inPlace)
-        checkInPlace(options);
+        checkInPlace(parsed, options);
     if (options.inputs.isEmpty())
-        options.inputs.append(QStringLiteral("-"));
+        options.inputs.append(QByteArrayLiteral("-"));
 
-    const QString both =
-        parser.isSet(kEncoding) ? lastValue(parser, kEncoding) : QStringLiteral("UTF-8");
-    options.inputEncoding =
-        checkedEncoding(parser.isSet(kInputEncoding) ? lastValue(parser, kInputEncoding) : both);
-    options.outputEncoding =
-        checkedEncoding(parser.isSet(kOutputEncoding) ? lastValue(parser, kOutputEncoding) : both);
+    const QByteArray both = parsed.lastValue(kEncoding).value_or(QByteArrayLiteral("UTF-8"));
+    options.inputEncoding = checkedEncoding(parsed.lastValue(kInputEncoding).value_or(both));
+    options.outputEncoding = checkedEncoding(parsed.lastValue(kOutputEncoding).value_or(both));
     return options;
 }
 

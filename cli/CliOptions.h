@@ -2,8 +2,10 @@
 
 #include "Encoding.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <optional>
 
 namespace morvelle::cli
 {
@@ -12,16 +14,17 @@ struct CliOptions {
     enum class Action { Convert, ShowHelp, ShowVersion, ListConversions };
 
     Action action = Action::Convert;
-    QString conversionId; // as the registry lists it
-    QStringList inputs;   // in order; "-" is standard input
-    QString output;       // empty: standard output
+    QString conversionId;             // as the registry lists it
+    QList<QByteArray> inputs;         // file names as given, in order; "-" is standard input
+    std::optional<QByteArray> output; // a file name; none: standard output
     bool inPlace = false;
     Encoding inputEncoding = Encoding::utf8();
     Encoding outputEncoding = Encoding::utf8();
 };
 
-// `arguments` starts with the program name. Throws UsageError.
-CliOptions parseCliOptions(const QStringList &arguments);
+// `arguments` starts with the program name; each is the bytes the program was given. Throws
+// UsageError.
+CliOptions parseCliOptions(const QList<QByteArray> &arguments);
 
 QString helpText();
 QString versionText();

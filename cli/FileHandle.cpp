@@ -2,8 +2,6 @@
 
 #include "CliErrors.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,11 +39,11 @@ FileHandle::~FileHandle()
         ::close(m_fd);
 }
 
-FileHandle FileHandle::openInput(const QString &path, int standardInput)
+FileHandle FileHandle::openInput(const QByteArray &path, int standardInput)
 {
-    if (path == QLatin1String("-"))
+    if (path == "-")
         return FileHandle(standardInput, describeFile(path), false);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw FileError(QStringLiteral("cannot open ") + describeFile(path), errno);
     FileHandle input(fd, describeFile(path), true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ public:
     ~FileHandle();
 
     // Opens an input: standard input for "-"; refuses a directory. Throws FileError.
-    static FileHandle openInput(const QString &path, int standardInput);
+    static FileHandle openInput(const QByteArray &path, int standardInput);
 
     int fd() const { return m_fd; }
     const QString &name() const { return m_name; }

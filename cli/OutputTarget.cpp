@@ -3,7 +3,6 @@
 #include "CliErrors.h"
 #include "SignalCleanup.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -110,10 +109,10 @@ OutputTarget OutputTarget::standardOutput(int fd)
     return OutputTarget(FileHandle(fd, QStringLiteral("standard output"), false), {}, {});
 }
 
-OutputTarget OutputTarget::replacing(const QString &path, mode_t creationMask)
+OutputTarget OutputTarget::replacing(const QByteArray &path, mode_t creationMask)
 {
     const QString name = describeFile(path);
-    const QByteArray target = resolvedPath(QFile::encodeName(path));
+    const QByteArray target = resolvedPath(path);
     const std::optional<struct stat> existing = statusIfAny(target, name);
     if (existing && S_ISDIR(existing->st_mode))
         throw FileError(QStringLiteral("cannot write ") + name, EISDIR);

@@ -19,7 +19,7 @@ public:
     static OutputTarget standardOutput(int fd);
     // Throws FileError when the file or its folder may not be written; `creationMask` is the
     // process's umask, applied to a file that does not exist yet.
-    static OutputTarget replacing(const QString &path, mode_t creationMask);
+    static OutputTarget replacing(const QByteArray &path, mode_t creationMask);
 
     OutputTarget(OutputTarget &&other) noexcept;
     OutputTarget &operator=(OutputTarget &&) = delete;

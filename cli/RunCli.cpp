@@ -66,10 +66,10 @@ void convertStream(const FileHandle &input, const FileHandle &output, const Job 
 }
 
 // Writing over a file while reading it would destroy it; that is what --in-place is for.
-void refuseOutputAmongInputs(const QString &output, const std::vector<FileHandle> &inputs)
+void refuseOutputAmongInputs(const QByteArray &output, const std::vector<FileHandle> &inputs)
 {
     struct stat target = {};
-    if (::stat(QFile::encodeName(output).constData(), &target) != 0)
+    if (::stat(output.constData(), &target) != 0)
         return;
     for (const FileHandle &input : inputs) {
         const struct stat source = input.status();
@@ -82,21 +82,21 @@ void refuseOutputAmongInputs(const QString &output, const std::vector<FileHandle
 int convertToOutput(const Job &job)
 {
     std::vector<FileHandle> inputs;
-    for (const QString &path : job.options.inputs)
+    for (const QByteArray &path : job.options.inputs)
         inputs.push_back(FileHandle::openInput(path, job.streams.in));
-    if (!job.options.output.isEmpty())
-        refuseOutputAmongInputs(job.options.output, inputs);
+    if (job.options.output)
+        refuseOutputAmongInputs(*job.options.output, inputs);
 
-    OutputTarget target = job.options.output.isEmpty()
-                              ? OutputTarget::standardOutput(job.streams.out)
-                              : OutputTarget::replacing(job.options.output, job.creationMask);
+    OutputTarget target = job.options.output
+                              ? OutputTarget::replacing(*job.options.output, job.creationMask)
+                              : OutputTarget::standardOutput(job.streams.out);
     for (const FileHandle &input : inputs)
         convertStream(input, target.handle(), job);
     target.commit();
     return 0;
 }
 
-void convertOneInPlace(const QString &path, const Job &job,
+void convertOneInPlace(const QByteArray &path, const Job &job,
                        std::set<std::pair<dev_t, ino_t>> &converted)
 {
     const FileHandle input = FileHandle::openInput(path, job.streams.in);
@@ -104,7 +104,7 @@ void convertOneInPlace(const QString &path, const Job &job,
     const QString action = QStringLiteral("cannot convert %1 in place").arg(input.name());
     if (!S_ISREG(status.st_mode))
         throw FileError(action + QStringLiteral(": not a regular file"));
-    if (!permitsWriting(QFile::encodeName(path), status))
+    if (!permitsWriting(path, status))
         throw FileError(action, EACCES);
     // The same file named twice (or through a link) is converted once.
     if (!converted.insert({status.st_dev, status.st_ino}).second)
@@ -118,7 +118,7 @@ int convertInPlace(const Job &job)
 {
     std::set<std::pair<dev_t, ino_t>> converted;
     int status = 0;
-    for (const QString &path : job.options.inputs) {
+    for (const QByteArray &path : job.options.inputs) {
         try {
             convertOneInPlace(path, job, converted);
         } catch (const FileError &error) {
@@ -134,7 +134,7 @@ void writeText(int fd, const QString &text)
     FileHandle(fd, QStringLiteral("standard output"), false).write(text.toUtf8());
 }
 
-int run(const QStringList &arguments, const CliStreams &streams, const CliSettings &settings)
+int run(const QList<QByteArray> &arguments, const CliStreams &streams, const CliSettings &settings)
 {
     const CliOptions options = parseCliOptions(arguments);
     switch (options.action) {
@@ -157,7 +157,8 @@ int run(const QStringList &arguments, const CliStreams &streams, const CliSettin
 
 } // namespace
 
-int runCli(const QStringList &arguments, const CliStreams &streams, const CliSettings &settings)
+int runCli(const QList<QByteArray> &arguments, const CliStreams &streams,
+           const CliSettings &settings)
 {
     try {
         return run(arguments, streams, settings);
@@ -175,6 +176,14 @@ int runCli(const QStringList &arguments, const CliStreams &streams, const CliSet
         report(streams.err, QString::fromLocal8Bit(error.what()));
         return 1;
     }
+}
+
+int runCli(const QStringList &arguments, const CliStreams &streams, const CliSettings &settings)
+{
+    QList<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes.append(QFile::encodeName(argument));
+    return runCli(bytes, streams, settings);
 }
 
 } // namespace morvelle::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <unistd.h>
 
@@ -21,8 +23,12 @@ struct CliSettings {
 // Returned when standard output's reader went away; main() then dies quietly of SIGPIPE.
 inline constexpr int kExitBrokenPipe = 128 + 13;
 
-// The whole program: `arguments` starts with the program's name. Returns the exit status:
-// 0 success, 1 a failure of input, output or conversion, 2 a usage error.
+// The whole program: `arguments` starts with the program's name, each argument the bytes the
+// program was given (file names are bytes, not always UTF-8). Returns the exit status: 0 success,
+// 1 a failure of input, output or conversion, 2 a usage error.
+int runCli(const QList<QByteArray> &arguments, const CliStreams &streams = {},
+           const CliSettings &settings = {});
+// The same for arguments held as text, each encoded as Qt encodes file names.
 int runCli(const QStringList &arguments, const CliStreams &streams = {},
            const CliSettings &settings = {});
 

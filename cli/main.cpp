@@ -1,7 +1,8 @@
 #include "RunCli.h"
 #include "SignalCleanup.h"
 
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 #include <csignal>
 
 int main(int argc, char *argv[])
@@ -10,9 +11,9 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     morvelle::cli::SignalCleanup::install();
 
-    QStringList arguments;
+    QList<QByteArray> arguments; // bytes: a file name need not be UTF-8
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QByteArray(argv[i]));
     const int status = morvelle::cli::runCli(arguments);
     if (status == morvelle::cli::kExitBrokenPipe) {
         std::signal(SIGPIPE, SIG_DFL);

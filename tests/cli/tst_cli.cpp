@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +32,43 @@ mode_t currentUmask()
     return mask;
 }
 
+// File names as bytes, for names that are not UTF-8 (QFile would change them).
+QByteArray readFileNamed(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<cannot read " + path + '>';
+    QByteArray bytes(1 << 16, '\0');
+    const ssize_t count = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    return bytes.first(qMax<qsizetype>(count, 0));
+}
+
+// Every name in the folder as bytes, sorted.
+QByteArrayList namesIn(const QByteArray &folder)
+{
+    QByteArrayList names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void writeFileNamed(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        (void)::write(fd, bytes.constData(), size_t(bytes.size()));
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -45,8 +84,9 @@ private slots:
     void init() { QVERIFY(m_folder.isValid()); }
     void cleanup()
     {
-        for (const QString &name : entries(m_folder.path()))
-            QFile::remove(path(name));
+        const QByteArray folder = QFile::encodeName(m_folder.path()) + '/';
+        for (const QByteArray &name : namesIn(folder))
+            ::unlink((folder + name).constData());
     }
 
     void convertsStandardInputToStandardOutput_data()
@@ -98,9 +138,11 @@ private slots:
         writeFile(path("a.txt"), "汉\n");
         writeFile(path("b.txt"), "书\n");
         const Run result =
-            run({"b.txt", "-i", "a.txt", "-", "--input=a.txt", "-ib.txt"}, m_folder.path(), "体\n");
+            run({"b.txt", "-i", "a.txt", "-", "--input=a.txt", "-ib.txt", "-i=a.txt"},
+                m_folder.path(), "体\n");
+        QCOMPARE(result.err, QByteArray());
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.out, QByteArray("書\n漢\n體\n漢\n書\n"));
+        QCOMPARE(result.out, QByteArray("書\n漢\n體\n漢\n書\n漢\n"));
     }
 
     void outputFileIsCreatedWithTheUsualPermissions()
@@ -277,6 +319,50 @@ private slots:
         QCOMPARE(readFile(path("out.txt")), kPrecious);
     }
 
+    // File names are bytes: one that is not UTF-8 is used as it is and shown with the byte
+    // escaped.
+    void fileNamesThatAreNotUtf8AreKept_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QByteArrayList>("names");
+
+        QTest::newRow("-o writes that name")
+            << QByteArrayList{"-o", "o\xFFx"} << kSimplified << 0 << QByteArray()
+            << QByteArray("o\xFFx") << kTraditional << QByteArrayList{"i\xFFx", "o\xFFx"};
+        QTest::newRow("--in-place finds that name")
+            << QByteArrayList{"--in-place", "i\xFFx"} << QByteArray() << 0 << QByteArray()
+            << QByteArray("i\xFFx") << kTraditional << QByteArrayList{"i\xFFx"};
+        QTest::newRow("a message escapes the byte")
+            << QByteArrayList{"m\xFFx\xE6\xB1"} << QByteArray() << 1
+            << QByteArray("morvelle-convert: cannot open 'm\\xFFx\\xE6\\xB1': No such file or "
+                          "directory\n")
+            << QByteArray("i\xFFx") << kSimplified << QByteArrayList{"i\xFFx"};
+    }
+
+    void fileNamesThatAreNotUtf8AreKept()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArrayList, names);
+        const QByteArray folder = QFile::encodeName(m_folder.path()) + '/';
+        writeFileNamed(folder + "i\xFFx", kSimplified);
+
+        const Run result = runInShell(arguments, {}, m_folder.path(), input);
+        QCOMPARE(result.err, message);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(readFileNamed(folder + written), expected);
+        QCOMPARE(namesIn(folder), names);
+    }
+
     void writeErrorIsAFailure()
     {
         writeFile(path("in.txt"), kSimplified);
@@ -347,6 +433,14 @@ private slots:
         QTest::newRow("in place with -o")
             << QStringList{"--in-place", "-o", "x.txt", "a.txt"}
             << QByteArray("morvelle-convert: --in-place cannot be used with -o");
+        QTest::newRow("empty output name")
+            << QStringList{"-o", ""} << QByteArray("morvelle-convert: empty file name after -o");
+        QTest::newRow("in place with -o -")
+            << QStringList{"--in-place", "-o", "-", "a.txt"}
+            << QByteArray("morvelle-convert: --in-place cannot be used with -o");
+        QTest::newRow("empty config") << QStringList{"-c", ""}
+                                      << QByteArray("morvelle-convert: unknown config '' (use s2t "
+                                                    "or t2s)");
         QTest::newRow("in place on standard input")
             << QStringList{"--in-place", "-"}
             << QByteArray("morvelle-convert: --in-place cannot convert standard input");
