@@ -11,6 +11,9 @@ void showModalBox(const ErrorBox &box)
 {
     QMessageBox messageBox(QMessageBox::Critical, box.caption, box.text, box.button,
                            QApplication::activeWindow());
+    if (box.selectableText)
+        messageBox.setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
     messageBox.exec();
 }
 

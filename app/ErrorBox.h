@@ -10,6 +10,8 @@ struct ErrorBox {
     QString caption;
     QString text;
     QMessageBox::StandardButton button = QMessageBox::Ok;
+    // Text the user may want to copy (an address) can be selected with the mouse.
+    bool selectableText = false;
 };
 
 using ErrorBoxPresenter = std::function<void(const ErrorBox &)>;

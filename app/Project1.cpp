@@ -2,12 +2,15 @@
 // event loop. It reads no command-line options.
 
 #include "ErrorHandlingApplication.h"
+#include "PlatformStartup.h"
 #include "StyleLoader.h"
 #include "Unit1.h"
 
 int main(int argc, char *argv[])
 {
+    watchPlatformStartup();
     ErrorHandlingApplication application(argc, argv);
+    endPlatformStartupWatch();
     // The application title captions the error boxes. It is the name, not a display name,
     // so the platform appends nothing to the window caption.
     QCoreApplication::setApplicationName(QStringLiteral("Morvelle"));

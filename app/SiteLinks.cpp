@@ -1,5 +1,8 @@
 #include "SiteLinks.h"
 
+#include "ErrorBox.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
 
 QUrl siteLink(const QString &base, const QString &productId, const QString &versionText)
@@ -9,5 +12,12 @@ QUrl siteLink(const QString &base, const QString &productId, const QString &vers
 
 void openInBrowser(const QUrl &address)
 {
-    QDesktopServices::openUrl(address);
+    if (QDesktopServices::openUrl(address))
+        return;
+    ErrorBox box{QCoreApplication::applicationName(),
+                 QStringLiteral("No web browser could be opened for this address; copy it into "
+                                "one:\n%1")
+                     .arg(address.toString(QUrl::FullyEncoded)),
+                 QMessageBox::Ok, true};
+    showErrorBox(box);
 }

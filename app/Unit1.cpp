@@ -49,6 +49,15 @@ QString makerSiteText()
            QStringLiteral("      我为人人 人人为我");
 }
 
+// One line for the about page: the version, the program's licence, where the phrase
+// dictionaries come from and theirs.
+QString aboutText(const QString &versionText)
+{
+    return QStringLiteral("版本 %1 · Apache License 2.0 · 词组词典取自 OpenCC %2（Apache "
+                          "License 2.0）")
+        .arg(versionText, QStringLiteral(MORVELLE_PHRASE_DATA_VERSION));
+}
+
 // The maker's site line, laid out as a self-sizing label would: it keeps its place and grows to
 // hold the site name and address on one line (an address broken after "http://" reads badly)
 // and the motto below, in the font it really gets.
@@ -99,6 +108,17 @@ void TForm1::applyWindowLook()
     setWindowIcon(badgeIcon());
 }
 
+// Below the maker's label, which keeps its place: one line, centred on the page.
+void TForm1::placeAboutLine()
+{
+    const QLabel &maker = *ui->Label1;
+    QLabel &about = *ui->Label2;
+    const int pageWidth = ui->PageControl1->width();
+    const int width = std::min(about.fontMetrics().horizontalAdvance(about.text()) + 4, pageWidth);
+    about.setGeometry((pageWidth - width) / 2, maker.geometry().bottom() + 8, width,
+                      about.fontMetrics().height() + 4);
+}
+
 void TForm1::fixWindowFrame()
 {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -126,6 +146,16 @@ void TForm1::wireHandlers()
     connect(ui->Button4, &QPushButton::clicked, this, reportingErrors(&TForm1::Button4Click));
     connect(ui->Button6, &QPushButton::clicked, this, reportingErrors(&TForm1::Button6Click));
     connect(ui->Memo1, &MemoEdit::doubleClicked, this, reportingErrors(&TForm1::Memo1DblClick));
+    connect(ui->Edit_SoftVer, &QLineEdit::textChanged, this, &TForm1::showVersionDependentTexts);
+}
+
+// What depends on the version: the link buttons' addresses and the about line.
+void TForm1::showVersionDependentTexts()
+{
+    ui->Button2->setToolTip(siteLink(UpdateSiteBase, ProductId, VersionText()).toString());
+    ui->Button4->setToolTip(siteLink(LookupSiteBase, ProductId, VersionText()).toString());
+    ui->Label2->setText(aboutText(VersionText()));
+    placeAboutLine();
 }
 
 std::function<void()> TForm1::reportingErrors(void (TForm1::*handler)())
@@ -141,6 +171,7 @@ void TForm1::FormCreate()
     ProductTitle = QStringLiteral("Morvelle");
     setWindowTitle(ProductTitle + VersionText());
     ui->PageControl1->setTabText(ui->PageControl1->indexOf(ui->TabSheet1), ProductTitle);
+    showVersionDependentTexts();
     loadDictionaries();
 }
 

@@ -47,6 +47,8 @@ private slots:
 
 private:
     void applyWindowLook();
+    void placeAboutLine();
+    void showVersionDependentTexts();
     void fixWindowFrame();
     void centreOnScreen();
     void wireHandlers();

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <stdexcept>
@@ -96,6 +97,24 @@ private slots:
         QVERIFY(!QCoreApplication::sendEvent(&receiver, &event));
         QCOMPARE(recorder.boxes().size(), 1);
         QCOMPARE(recorder.boxes().first().text, QStringLiteral("No such page."));
+    }
+
+    // Without a display the program says so in one line, instead of Qt's long plugin abort.
+    void noDisplayIsOneLineAndExitOne()
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MORVELLE_WINDOW_PROGRAM), {});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray error = program.readAllStandardError();
+        QCOMPARE(error.count('\n'), 1);
+        QVERIFY2(error.startsWith("morvelle: ") && error.contains("QT_QPA_PLATFORM=offscreen"),
+                 error.constData());
     }
 
     void failedStartUpStillOpensTheWindow()

@@ -184,6 +184,20 @@ private slots:
         QVERIFY(iconSizes.contains(QSize(256, 256)));
     }
 
+    // One more line below the maker's label, which keeps its place: version and licences.
+    void aboutLineBelowTheMakersLabel()
+    {
+        const auto *maker = control<QLabel>(*m_form, "Label1");
+        const auto *about = control<QLabel>(*m_form, "Label2");
+        QCOMPARE(about->parentWidget(), control(*m_form, "TabSheet2"));
+        QCOMPARE(maker->pos(), QPoint(168, 128));
+        QVERIFY(about->y() > maker->geometry().bottom());
+        QVERIFY(about->x() >= 0 && about->geometry().right() < about->parentWidget()->width());
+        QVERIFY(about->fontMetrics().horizontalAdvance(about->text()) <= about->width());
+        for (const char *part : {"1.0.201400806", "Apache License 2.0", "OpenCC 1.4.2"})
+            QVERIFY2(about->text().contains(QLatin1String(part)), qPrintable(about->text()));
+    }
+
     void textBoxes_data()
     {
         QTest::addColumn<QString>("name");

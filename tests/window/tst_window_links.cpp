@@ -29,6 +29,7 @@ class TestWindowLinks : public QObject
 private slots:
     void initTestCase()
     {
+        QCoreApplication::setApplicationName(QStringLiteral("Morvelle"));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
@@ -65,6 +66,31 @@ private slots:
         QCOMPARE(boxText(upper), textBefore);
         QCOMPARE(control<QTabWidget>(*m_form, "PageControl1")->currentIndex(), 0);
         QVERIFY(m_form->isVisible());
+    }
+
+    void buttonsShowTheirAddressAsTooltip()
+    {
+        QCOMPARE(control<QPushButton>(*m_form, "Button2")->toolTip(),
+                 QString(UpdateSiteBase) + "/?qq=Quendrisol1.0.201400806");
+        QCOMPARE(control<QPushButton>(*m_form, "Button4")->toolTip(),
+                 QString(LookupSiteBase) + "/?qq=Quendrisol1.0.201400806");
+    }
+
+    // Without a browser nothing would happen: the user gets the address to copy instead.
+    void withoutBrowserTheAddressIsShown()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        ErrorBoxRecorder recorder;
+        QTest::mouseClick(control<QPushButton>(*m_form, "Button2"), Qt::LeftButton);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+
+        QCOMPARE(recorder.boxes().size(), 1);
+        const ErrorBox &box = recorder.boxes().first();
+        QCOMPARE(box.caption, QStringLiteral("Morvelle"));
+        QVERIFY2(box.text.contains(QString(UpdateSiteBase) + "/?qq=Quendrisol1.0.201400806"),
+                 qPrintable(box.text));
+        QVERIFY(box.selectableText);
+        QVERIFY(m_browser.opened.isEmpty());
     }
 
     void defaultSitesAreSeparateHosts()
