@@ -3,7 +3,6 @@
 #include "CliErrors.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -37,19 +36,6 @@ FileHandle::~FileHandle()
 {
     if (m_owned && m_fd >= 0)
         ::close(m_fd);
-}
-
-FileHandle FileHandle::openInput(const QByteArray &path, int standardInput)
-{
-    if (path == "-")
-        return FileHandle(standardInput, describeFile(path), false);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw FileError(QStringLiteral("cannot open ") + describeFile(path), errno);
-    FileHandle input(fd, describeFile(path), true);
-    if (S_ISDIR(input.status().st_mode))
-        throw FileError(QStringLiteral("cannot read ") + input.name(), EISDIR);
-    return input;
 }
 
 struct stat FileHandle::status() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <sys/stat.h>
@@ -21,9 +20,6 @@ public:
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
     ~FileHandle();
-
-    // Opens an input: standard input for "-"; refuses a directory. Throws FileError.
-    static FileHandle openInput(const QByteArray &path, int standardInput);
 
     int fd() const { return m_fd; }
     const QString &name() const { return m_name; }

@@ -4,7 +4,9 @@
 #include "CliOptions.h"
 #include "ConversionRegistry.h"
 #include "FileHandle.h"
+#include "InputFile.h"
 #include "OutputTarget.h"
+#include "SameFileCheck.h"
 #include "StreamConverter.h"
 
 #include <QFile>
@@ -65,33 +67,21 @@ void convertStream(const FileHandle &input, const FileHandle &output, const Job 
     }
 }
 
-// Writing over a file while reading it would destroy it; that is what --in-place is for.
-void refuseOutputAmongInputs(const QByteArray &output, const std::vector<FileHandle> &inputs)
-{
-    struct stat target = {};
-    if (::stat(output.constData(), &target) != 0)
-        return;
-    for (const FileHandle &input : inputs) {
-        const struct stat source = input.status();
-        if (source.st_dev == target.st_dev && source.st_ino == target.st_ino)
-            throw UsageError(QStringLiteral("%1 is both input and output (use --in-place)")
-                                 .arg(describeFile(output)));
-    }
-}
-
 int convertToOutput(const Job &job)
 {
-    std::vector<FileHandle> inputs;
+    std::vector<InputFile> inputs;
     for (const QByteArray &path : job.options.inputs)
-        inputs.push_back(FileHandle::openInput(path, job.streams.in));
+        inputs.push_back(examineInput(path, job.streams.in));
     if (job.options.output)
-        refuseOutputAmongInputs(*job.options.output, inputs);
+        refuseOutputFileAmongInputs(*job.options.output, inputs);
+    else
+        refuseStandardOutputAmongInputs(job.streams.out, inputs);
 
     OutputTarget target = job.options.output
                               ? OutputTarget::replacing(*job.options.output, job.creationMask)
                               : OutputTarget::standardOutput(job.streams.out);
-    for (const FileHandle &input : inputs)
-        convertStream(input, target.handle(), job);
+    for (const InputFile &input : inputs)
+        convertStream(openInput(input, job.streams.in), target.handle(), job);
     target.commit();
     return 0;
 }
@@ -99,16 +89,20 @@ int convertToOutput(const Job &job)
 void convertOneInPlace(const QByteArray &path, const Job &job,
                        std::set<std::pair<dev_t, ino_t>> &converted)
 {
-    const FileHandle input = FileHandle::openInput(path, job.streams.in);
-    const struct stat status = input.status();
-    const QString action = QStringLiteral("cannot convert %1 in place").arg(input.name());
-    if (!S_ISREG(status.st_mode))
-        throw FileError(action + QStringLiteral(": not a regular file"));
-    if (!permitsWriting(path, status))
+    const InputFile examined = examineInput(path, job.streams.in);
+    const QString action = QStringLiteral("cannot convert %1 in place").arg(examined.name);
+    const QString notRegular = action + QStringLiteral(": not a regular file");
+    // Looked at before it is opened: opening a FIFO would wait for a writer.
+    if (!S_ISREG(examined.status.st_mode))
+        throw FileError(notRegular);
+    if (!permitsWriting(path, examined.status))
         throw FileError(action, EACCES);
     // The same file named twice (or through a link) is converted once.
-    if (!converted.insert({status.st_dev, status.st_ino}).second)
+    if (!converted.insert({examined.status.st_dev, examined.status.st_ino}).second)
         return;
+    const FileHandle input = openWithoutWaiting(examined);
+    if (!S_ISREG(input.status().st_mode)) // replaced since it was looked at
+        throw FileError(notRegular);
     OutputTarget target = OutputTarget::replacing(path, job.creationMask);
     convertStream(input, target.handle(), job);
     target.commit();

@@ -8,7 +8,8 @@
 namespace morvelle::cli
 {
 
-// The descriptors the program talks through; tests hand in their own.
+// The descriptors the program talks through; tests hand in their own. -1 is a stream that was
+// closed when the program started: reading or writing it fails with EBADF.
 struct CliStreams {
     int in = STDIN_FILENO;
     int out = STDOUT_FILENO;

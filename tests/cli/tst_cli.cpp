@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace cliharness;
@@ -67,6 +68,13 @@ void writeFileNamed(const QByteArray &path, const QByteArray &bytes)
         (void)::write(fd, bytes.constData(), size_t(bytes.size()));
         ::close(fd);
     }
+}
+
+// A run that would write without end stops at a mebibyte instead of filling the disk.
+void limitFileSize()
+{
+    const struct rlimit limit = {1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 } // namespace
@@ -317,6 +325,64 @@ private slots:
         QVERIFY(process.waitForFinished());
         QCOMPARE(process.exitCode(), 2);
         QCOMPARE(readFile(path("out.txt")), kPrecious);
+    }
+
+    // Reading what it writes would convert its own output until the disk is full.
+    void standardOutputThatIsAnInputIsRefused_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("redirections");
+        QTest::addColumn<QByteArray>("message");
+
+        QTest::newRow("a file appended to itself")
+            << QByteArrayList{"f.txt"} << QByteArray(">>f.txt")
+            << QByteArray("morvelle-convert: 'f.txt': input file is output file\n");
+        QTest::newRow("standard input appended to itself, among other inputs")
+            << QByteArrayList{"g.txt", "-"} << QByteArray("<f.txt >>f.txt")
+            << QByteArray("morvelle-convert: standard input: input file is output file\n");
+    }
+
+    void standardOutputThatIsAnInputIsRefused()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, redirections);
+        QFETCH(QByteArray, message);
+        writeFile(path("f.txt"), kSimplified);
+        writeFile(path("g.txt"), kSimplified);
+
+        const Run result = runInShell(arguments, redirections, m_folder.path(), {}, limitFileSize);
+        QCOMPARE(result.err, message);
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(readFile(path("f.txt")), kSimplified);
+        QCOMPARE(entries(m_folder.path()), QStringList({"f.txt", "g.txt"}));
+    }
+
+    // A device is no file whose text could come back: /dev/null may be both.
+    void deviceMayBeBothInputAndOutput()
+    {
+        const Run result = runInShell({"/dev/null", "-"}, "</dev/null >/dev/null", m_folder.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+    }
+
+    // A closed standard input must not be taken for an empty one, nor give its number to a file.
+    void closedStandardInputIsAnError_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::newRow("the only input, into -o") << QByteArrayList{"-o", "new.txt"};
+        QTest::newRow("after a file") << QByteArrayList{"a.txt", "-"};
+    }
+
+    void closedStandardInputIsAnError()
+    {
+        QFETCH(QByteArrayList, arguments);
+        writeFile(path("a.txt"), kSimplified);
+        const Run result = runInShell(arguments, "<&-", m_folder.path());
+        QCOMPARE(result.err, QByteArray("morvelle-convert: cannot read standard input: Bad file "
+                                        "descriptor\n"));
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(entries(m_folder.path()), QStringList{"a.txt"});
     }
 
     // File names are bytes: one that is not UTF-8 is used as it is and shown with the byte

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,6 +51,12 @@ void makeSparseFile(const QString &path, qint64 size)
     QVERIFY(fd >= 0);
     QCOMPARE(::ftruncate(fd, size), 0);
     ::close(fd);
+}
+
+// A run that would block for ever ends after a while instead of holding up the suite.
+void endAfterTwentySeconds()
+{
+    ::alarm(20);
 }
 
 } // namespace
@@ -208,6 +215,34 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(readFile(path("out.txt")), kTraditional);
         QCOMPARE(entries(m_folder.path()), before);
+    }
+
+    // Opening a FIFO waits for a writer; --in-place must not open one to find it is no file.
+    void inPlaceRefusesAFifoAndConvertsTheOthers()
+    {
+        QCOMPARE(::mkfifo(encodedPath(path("fifo")).constData(), 0644), 0);
+        writeFile(path("a.txt"), kSimplified);
+        const Run result =
+            run({"--in-place", "fifo", "a.txt"}, m_folder.path(), {}, endAfterTwentySeconds);
+        QCOMPARE(result.err, QByteArray("morvelle-convert: cannot convert 'fifo' in place: not a "
+                                        "regular file\n"));
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(readFile(path("a.txt")), kTraditional);
+        QCOMPARE(entries(m_folder.path()), QStringList({"a.txt", "fifo"}));
+    }
+
+    // Like cat, any number of inputs: each is opened when its turn comes.
+    void moreInputsThanOpenFilesAllowed()
+    {
+        writeFile(path("a.txt"), "汉");
+        const QStringList arguments(200, QStringLiteral("a.txt"));
+        const Run result = run(arguments, m_folder.path(), {}, [] {
+            const struct rlimit limit = {64, 64};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QByteArray("漢").repeated(200));
     }
 
     void readOnlyFolderRefusesOutput()
