@@ -10,16 +10,23 @@ namespace morvelle::cli
 {
 
 // Where converted bytes go. A file is written whole or not at all: the bytes go to a temporary
-// file beside it (beside the file a symbolic link points to, so the link stays a link), which
-// replaces the file only at commit(); until then a signal or an early end removes it. A device
-// or FIFO (such as /dev/full) cannot be replaced and is written directly.
+// file beside it (beside the file a symbolic link points to, so the link stays a link, dangling
+// or not), which replaces the file only at commit(); until then a signal or an early end removes
+// it. The replacement gets the old file's owner and group, then its permissions. A device or FIFO
+// (such as /dev/full) cannot be replaced and is written directly.
 class OutputTarget
 {
 public:
     static OutputTarget standardOutput(int fd);
-    // Throws FileError when the file or its folder may not be written; `creationMask` is the
-    // process's umask, applied to a file that does not exist yet.
+    // For -o. Throws FileError when the file or its folder may not be written; `creationMask` is
+    // the process's umask, applied to a file that does not exist yet. An owner or group that may
+    // not be given is not kept, and then neither are the set-user-ID and set-group-ID bits. A link
+    // into /proc (-o /dev/stdout) is written directly, at the end of a regular file, as the
+    // shell's own redirection of standard output would be.
     static OutputTarget replacing(const QByteArray &path, mode_t creationMask);
+    // For --in-place: the same, but a file that cannot be replaced or that would change hands
+    // (owner or group) is refused with a FileError.
+    static OutputTarget replacingInPlace(const QByteArray &path, mode_t creationMask);
 
     OutputTarget(OutputTarget &&other) noexcept;
     OutputTarget &operator=(OutputTarget &&) = delete;
@@ -32,6 +39,9 @@ public:
     void commit();
 
 private:
+    enum class Use { Output, InPlace };
+
+    static OutputTarget replacingFor(const QByteArray &path, mode_t creationMask, Use use);
     OutputTarget(FileHandle handle, QByteArray finalPath, QByteArray temporaryPath);
     void discard();
 

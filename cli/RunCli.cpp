@@ -103,7 +103,7 @@ void convertOneInPlace(const QByteArray &path, const Job &job,
     const FileHandle input = openWithoutWaiting(examined);
     if (!S_ISREG(input.status().st_mode)) // replaced since it was looked at
         throw FileError(notRegular);
-    OutputTarget target = OutputTarget::replacing(path, job.creationMask);
+    OutputTarget target = OutputTarget::replacingInPlace(path, job.creationMask);
     convertStream(input, target.handle(), job);
     target.commit();
 }

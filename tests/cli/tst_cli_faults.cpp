@@ -4,6 +4,7 @@
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -58,6 +59,24 @@ void endAfterTwentySeconds()
 {
     ::alarm(20);
 }
+
+bool isLink(const QString &path)
+{
+    return S_ISLNK(statusOf(path).st_mode);
+}
+
+// Whether a user who is neither owner nor in the group could run the built program.
+bool othersMayRun(const QString &program)
+{
+    for (QFileInfo info(program); !info.isRoot(); info = QFileInfo(info.absolutePath())) {
+        if ((statusOf(info.absoluteFilePath()).st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
 
 } // namespace
 
@@ -217,6 +236,69 @@ private slots:
         QCOMPARE(entries(m_folder.path()), before);
     }
 
+    // -o and --in-place write the file a link points to and keep the link, even where the file
+    // does not exist yet; a link into /proc names an open file, never a file to replace.
+    void linkedOutputIsWrittenWhereTheLinkPoints_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("redirections");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("-o through a dangling relative link")
+            << QByteArrayList{"-o", "links/dangling", "in.txt"} << QByteArray() << 0 << QByteArray()
+            << "d/new.txt" << kTraditional;
+        QTest::newRow("-o through a link into a missing folder")
+            << QByteArrayList{"-o", "nowhere", "in.txt"} << QByteArray() << 1
+            << QByteArray("morvelle-convert: cannot write 'nowhere': No such file or directory\n")
+            << "in.txt" << kSimplified;
+        QTest::newRow("-o through /proc/self/fd/1 appends to standard output")
+            << QByteArrayList{"-o", "to-standard-output", "in.txt"} << QByteArray(">>log.txt") << 0
+            << QByteArray() << "log.txt" << kPrecious + kTraditional;
+        QTest::newRow("--in-place through /proc/self/fd/0")
+            << QByteArrayList{"--in-place", "to-standard-input"} << QByteArray("<in.txt") << 1
+            << QByteArray("morvelle-convert: cannot replace 'to-standard-input': it is a link "
+                          "into /proc\n")
+            << "in.txt" << kSimplified;
+    }
+
+    void linkedOutputIsWrittenWhereTheLinkPoints()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, redirections);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, expected);
+        writeFile(path("in.txt"), kSimplified);
+        writeFile(path("log.txt"), kPrecious);
+        QVERIFY(QDir(m_folder.path()).mkdir("d"));
+        QVERIFY(QDir(m_folder.path()).mkdir("links"));
+        const QStringList links = {"links/dangling", "nowhere", "to-standard-output",
+                                   "to-standard-input"};
+        const QStringList targets = {"../d/new.txt", "missing/new.txt", "/proc/self/fd/1",
+                                     "/proc/self/fd/0"};
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            QCOMPARE(::symlink(encodedPath(targets[i]).constData(),
+                               encodedPath(path(links[i])).constData()),
+                     0);
+        }
+        const QStringList before = entries(m_folder.path());
+
+        const Run result = runInShell(arguments, redirections, m_folder.path());
+        QCOMPARE(result.err, message);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(readFile(path(written)), expected);
+        for (const QString &link : links)
+            QVERIFY2(isLink(path(link)), qPrintable(link));
+        QCOMPARE(entries(m_folder.path()), before);
+        QCOMPARE(entries(path("links")), QStringList{"dangling"});
+        QCOMPARE(entries(path("d")),
+                 written.startsWith("d/") ? QStringList{"new.txt"} : QStringList());
+    }
+
     // Opening a FIFO waits for a writer; --in-place must not open one to find it is no file.
     void inPlaceRefusesAFifoAndConvertsTheOthers()
     {
@@ -243,6 +325,48 @@ private slots:
         QCOMPARE(result.err, QByteArray());
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, QByteArray("漢").repeated(200));
+    }
+
+    // A change of owner clears the set-user-ID and set-group-ID bits, so the mode must come last.
+    void inPlaceKeepsOwnerGroupAndSpecialBits()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        writeFile(path("tool.txt"), kSimplified);
+        QCOMPARE(::chown(encodedPath(path("tool.txt")).constData(), kNobody, kNoGroup), 0);
+        setMode(path("tool.txt"), 06755);
+
+        const Run result = run({"--in-place", "tool.txt"}, m_folder.path());
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(readFile(path("tool.txt")), kTraditional);
+        const struct stat status = statusOf(path("tool.txt"));
+        QCOMPARE(status.st_uid, kNobody);
+        QCOMPARE(status.st_gid, kNoGroup);
+        QCOMPARE(modeOf(path("tool.txt")), mode_t(06755));
+    }
+
+    // A user outside the file's group cannot give it that group: the file stays as it was
+    // rather than change hands quietly.
+    void inPlaceRefusesAGroupItCannotKeep()
+    {
+        if (::geteuid() != 0 || !othersMayRun(programPath()))
+            QSKIP("needs root, and a program that another user may run");
+        setMode(m_folder.path(), 0777);
+        writeFile(path("shared.txt"), kSimplified);
+        QCOMPARE(::chown(encodedPath(path("shared.txt")).constData(), kNobody, 0), 0);
+        setMode(path("shared.txt"), 0664);
+
+        const Run result = run({"--in-place", "shared.txt"}, m_folder.path(), {}, [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(99);
+        });
+        QCOMPARE(result.err, QByteArray("morvelle-convert: cannot keep the owner and group of "
+                                        "'shared.txt': Operation not permitted\n"));
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(readFile(path("shared.txt")), kSimplified);
+        QCOMPARE(statusOf(path("shared.txt")).st_gid, gid_t(0));
+        QCOMPARE(entries(m_folder.path()), QStringList{"shared.txt"});
     }
 
     void readOnlyFolderRefusesOutput()
