@@ -6,7 +6,6 @@
 #include "OptionTable.h"
 
 #include <algorithm>
-#include <array>
 
 namespace morvelle::cli
 {
@@ -26,7 +25,7 @@ const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // Every option once; a new option is a row here, read in parseCliOptions().
-const std::array<OptionSpec, 10> kOptions = {{
+const OptionSpec kOptions[] = {
     {QStringLiteral("c"), kConfig, QStringLiteral("name")},
     {QStringLiteral("i"), kInput, QStringLiteral("file")},
     {QStringLiteral("o"), kOutput, QStringLiteral("file")},
@@ -37,7 +36,7 @@ const std::array<OptionSpec, 10> kOptions = {{
     {QString(), kList, QString()},
     {QStringLiteral("h"), kHelp, QString()},
     {QStringLiteral("V"), kVersion, QString()},
-}};
+};
 
 // The names users know the conversions by, as a hint: "s2t or t2s".
 QString conversionNamesHint()
