@@ -1,22 +1,36 @@
 #pragma once
 
+#include "BoxMarks.h"
+
 #include <QPlainTextEdit>
 
-// A plain-text box that also reports a double-click, after its usual word selection, and pastes
-// plain text straight into its document.
+// A plain-text box that also reports a double-click, after its usual word selection, pastes
+// plain text straight into its document, and shows the places a conversion marked: their
+// candidates as a tooltip, and in the context menu to choose from.
 class MemoEdit : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit MemoEdit(QWidget *parent = nullptr);
+
+    BoxMarks &marks() { return m_marks; }
+    // The mark over the character at a point of the viewport, or -1.
+    qsizetype markUnder(const QPoint &point) const;
+    // The context menu the box shows at a point of the viewport; the caller owns it.
+    QMenu *contextMenuAt(const QPoint &point);
 
 signals:
     void doubleClicked();
 
 protected:
+    bool viewportEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     // QPlainTextEdit builds a whole second document of the text first, which doubles the time
     // of a large paste; the text goes in the same, paragraphs and line breaks alike.
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    BoxMarks &m_marks; // owned by this box
 };

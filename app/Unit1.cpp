@@ -4,15 +4,21 @@
 
 #include "BoxText.h"
 #include "BusyCursor.h"
+#include "ConfigurationError.h"
+#include "ConversionStandards.h"
 #include "DictionaryError.h"
 #include "ErrorBox.h"
+#include "MemoEdit.h"
 #include "SiteBases.h"
 #include "SiteLinks.h"
 #include "TextConversion.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 
 QString ProductTitle;
@@ -71,14 +77,21 @@ void fitMakerSiteLabel(QLabel &label)
 
 } // namespace
 
+std::shared_ptr<const morvelle::TextConverter> loadSharedConverter(const QString &conversionId)
+{
+    return morvelle::sharedConverter(conversionId);
+}
+
 TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()),
-      m_loadConverter(std::move(loadConverter))
+      m_loadConverter(std::move(loadConverter)),
+      m_settings(WindowSettings::load(conversionStandards().front().downConversion))
 {
     ui->setupUi(this);
     ui->Label1->setText(makerSiteText());
     fixWindowFrame(); // first: changing the window flags re-polishes every control
     applyWindowLook();
+    offerStandards();
     wireHandlers();
     runReportingErrors([this] { FormCreate(); });
     centreOnScreen();
@@ -146,7 +159,23 @@ void TForm1::wireHandlers()
     connect(ui->Button4, &QPushButton::clicked, this, reportingErrors(&TForm1::Button4Click));
     connect(ui->Button6, &QPushButton::clicked, this, reportingErrors(&TForm1::Button6Click));
     connect(ui->Memo1, &MemoEdit::doubleClicked, this, reportingErrors(&TForm1::Memo1DblClick));
+    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this,
+            reportingErrors(&TForm1::ComboBox1Change));
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, reportingErrors(&TForm1::CheckBox1Click));
+    for (MemoEdit *box : {ui->Memo1, ui->Memo2})
+        connect(&box->marks(), &BoxMarks::countChanged, this, &TForm1::showMarkCount);
     connect(ui->Edit_SoftVer, &QLineEdit::textChanged, this, &TForm1::showVersionDependentTexts);
+}
+
+// The standards in the selector, and the choices remembered from the last run.
+void TForm1::offerStandards()
+{
+    for (const ConversionStandard &standard : conversionStandards())
+        ui->ComboBox1->addItem(standard.label);
+    ui->ComboBox1->setCurrentIndex(standardIndexOf(m_settings.standard));
+    ui->CheckBox1->setChecked(m_settings.showMarks);
+    for (MemoEdit *box : {ui->Memo1, ui->Memo2})
+        box->marks().setShown(m_settings.showMarks);
 }
 
 // What depends on the version: the link buttons' addresses and the about line.
@@ -184,12 +213,15 @@ void TForm1::loadDictionaries()
 
 QString TForm1::downConversion() const
 {
-    return morvelle::builtInConversion().id;
+    return conversionStandards()
+        .at(size_t(std::max(0, ui->ComboBox1->currentIndex())))
+        .downConversion;
 }
 
 QString TForm1::upConversion() const
 {
-    return morvelle::builtInConversion().reverseId;
+    const morvelle::ConversionInfo *down = morvelle::findConversion(downConversion());
+    return down ? down->reverseId : QString();
 }
 
 void TForm1::Button1Click()
@@ -223,23 +255,61 @@ void TForm1::Button6Click()
     convertBox(*ui->Memo2, *ui->Memo1, upConversion());
 }
 
-void TForm1::convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
-                        const QString &conversionId)
+void TForm1::ComboBox1Change()
+{
+    m_settings.standard = downConversion();
+    m_settings.save();
+    loadDictionaries(); // a standard whose data is broken says so when it is chosen
+}
+
+void TForm1::CheckBox1Click()
+{
+    m_settings.showMarks = ui->CheckBox1->isChecked();
+    m_settings.save();
+    for (MemoEdit *box : {ui->Memo1, ui->Memo2})
+        box->marks().setShown(m_settings.showMarks);
+}
+
+// "12 处可选" while there are marked places to check; empty otherwise.
+void TForm1::showMarkCount()
+{
+    qsizetype count = 0;
+    for (MemoEdit *box : {ui->Memo1, ui->Memo2})
+        count += box->marks().isShown() ? box->marks().count() : 0;
+    if (count > 0)
+        ui->StatusBar1->showMessage(QStringLiteral("%1 处可选").arg(count));
+    else
+        ui->StatusBar1->clearMessage();
+}
+
+void TForm1::convertBox(const MemoEdit &source, MemoEdit &target, const QString &conversionId)
 {
     const QString text = rawBoxText(source);
     const BusyCursor busy(BusyCursor::isLong(text.size()));
-    std::shared_ptr<const morvelle::TextConverter> converter;
-    try {
-        converter = m_loadConverter(conversionId);
-    } catch (const morvelle::DictionaryError &error) {
-        // Copying the text unconverted would look like success; the target stays as it was.
-        const morvelle::ConversionInfo *info = morvelle::findConversion(conversionId);
-        showErrorMessage(QStringLiteral("The %1 dictionary \"%2\" could not be loaded, so nothing "
-                                        "was converted: %3")
-                             .arg(info ? info->direction : conversionId, error.dictionaryName(),
-                                  error.message()));
-        return;
-    }
+    const std::shared_ptr<const morvelle::TextConverter> converter = loadOrReport(conversionId);
+    if (!converter)
+        return; // copying the text unconverted would look like success
     const morvelle::ConvertedText converted = morvelle::convertWithMarks(*converter, text);
     replaceBoxText(target, converted.text);
+    target.marks().setMarks(converted.marks);
+}
+
+// The converter, or nothing when its data could not be loaded (the user is told which).
+std::shared_ptr<const morvelle::TextConverter> TForm1::loadOrReport(const QString &conversionId)
+{
+    const morvelle::ConversionInfo *info = morvelle::findConversion(conversionId);
+    const QString direction = info ? info->direction : conversionId;
+    const auto report = [&direction](const QString &dictionary, const QString &message) {
+        showErrorMessage(QStringLiteral("The %1 dictionary \"%2\" could not be loaded, so nothing "
+                                        "was converted: %3")
+                             .arg(direction, dictionary, message));
+    };
+    try {
+        return m_loadConverter(conversionId);
+    } catch (const morvelle::DictionaryError &error) {
+        report(error.dictionaryName(), error.message());
+    } catch (const morvelle::phrase::ConfigurationError &error) {
+        report(error.fileName(), error.reason());
+    }
+    return nullptr;
 }

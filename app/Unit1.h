@@ -2,6 +2,7 @@
 
 #include "ConversionRegistry.h"
 #include "TextConverter.h"
+#include "WindowSettings.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -11,26 +12,29 @@ namespace Ui
 {
 class TForm1;
 }
-class QPlainTextEdit;
+class MemoEdit;
 
 // The product texts, set by FormCreate.
 extern QString ProductTitle;
 extern QString ProductId;
 
-// Where the window gets the converter of a conversion id; it throws DictionaryError when the
-// conversion's dictionary failed to load.
+// Where the window gets the converter of a conversion id; it throws DictionaryError (or
+// ConfigurationError for a phrase configuration) when the conversion's data failed to load.
 using ConverterLoader =
     std::function<std::shared_ptr<const morvelle::TextConverter>(const QString &conversionId)>;
 
+// The registry's shared converters, as the window loads them by default.
+std::shared_ptr<const morvelle::TextConverter> loadSharedConverter(const QString &conversionId);
+
 // The main window: the upper and lower text boxes with the two conversion commands between
-// them, the link buttons, Exit, and the about page.
+// them, the standard they convert by and the marks of places to check, the link buttons, Exit,
+// and the about page.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(ConverterLoader loadConverter = morvelle::sharedConverter,
-                    QWidget *parent = nullptr);
+    explicit TForm1(ConverterLoader loadConverter = loadSharedConverter, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The version the caption and the links show, read from the hidden Edit_SoftVer.
@@ -44,6 +48,8 @@ private slots:
     void Memo1DblClick();
     void Button4Click();
     void Button6Click();
+    void ComboBox1Change();
+    void CheckBox1Click();
 
 private:
     void applyWindowLook();
@@ -54,12 +60,15 @@ private:
     void wireHandlers();
     // The handler, run so that an exception it throws goes to the default error handler.
     std::function<void()> reportingErrors(void (TForm1::*handler)());
+    void offerStandards();
     void loadDictionaries();
     QString downConversion() const;
     QString upConversion() const;
-    void convertBox(const QPlainTextEdit &source, QPlainTextEdit &target,
-                    const QString &conversionId);
+    void convertBox(const MemoEdit &source, MemoEdit &target, const QString &conversionId);
+    std::shared_ptr<const morvelle::TextConverter> loadOrReport(const QString &conversionId);
+    void showMarkCount();
 
     std::unique_ptr<Ui::TForm1> ui;
     ConverterLoader m_loadConverter;
+    WindowSettings m_settings;
 };

@@ -236,12 +236,13 @@ private slots:
         showAndActivate(*m_form);
         control(*m_form, "Button1")->setFocus();
         QStringList visited{focusedControl()};
-        for (int step = 0; step < 8; ++step) {
+        for (int step = 0; step < 10; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << focusedControl();
         }
-        QCOMPARE(visited, QStringList({"Button1", "Button2", "PageControl1", "Memo1", "Memo2",
-                                       "Button3", "Button6", "Button4", "Button1"}));
+        QCOMPARE(visited,
+                 QStringList({"Button1", "Button2", "PageControl1", "Memo1", "Memo2", "Button3",
+                              "Button6", "ComboBox1", "CheckBox1", "Button4", "Button1"}));
     }
 
     void returnAndPastedTabStayInTheText()
