@@ -26,10 +26,23 @@ qsizetype MemoEdit::markUnder(const QPoint &point) const
     return m_marks.markAt(leftOfIt ? position - 1 : position);
 }
 
+qsizetype MemoEdit::markAtTextCursor() const
+{
+    if (!m_marks.isShown())
+        return -1;
+    const int position = textCursor().position();
+    const qsizetype after = m_marks.markAt(position);
+    return after >= 0 ? after : m_marks.markAt(position - 1);
+}
+
 QMenu *MemoEdit::contextMenuAt(const QPoint &point)
 {
+    return contextMenuFor(markUnder(point), point);
+}
+
+QMenu *MemoEdit::contextMenuFor(qsizetype mark, const QPoint &point)
+{
     QMenu *menu = createStandardContextMenu(point);
-    const qsizetype mark = markUnder(point);
     if (mark < 0)
         return menu;
     QAction *first = menu->actions().value(0);
@@ -68,10 +81,14 @@ bool MemoEdit::viewportEvent(QEvent *event)
     return QPlainTextEdit::viewportEvent(event);
 }
 
+// From the keyboard (the menu key, Shift+F10) the menu is about the text cursor's place.
 void MemoEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    const std::unique_ptr<QMenu> menu(contextMenuAt(event->pos()));
-    menu->exec(event->globalPos());
+    const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const QPoint point = byKeyboard ? cursorRect().center() : event->pos();
+    const std::unique_ptr<QMenu> menu(
+        contextMenuFor(byKeyboard ? markAtTextCursor() : markUnder(point), point));
+    menu->exec(byKeyboard ? viewport()->mapToGlobal(point) : event->globalPos());
 }
 
 void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)

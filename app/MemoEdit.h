@@ -17,6 +17,8 @@ public:
     BoxMarks &marks() { return m_marks; }
     // The mark over the character at a point of the viewport, or -1.
     qsizetype markUnder(const QPoint &point) const;
+    // The mark over the character at the text cursor (after it, else before it), or -1.
+    qsizetype markAtTextCursor() const;
     // The context menu the box shows at a point of the viewport; the caller owns it.
     QMenu *contextMenuAt(const QPoint &point);
 
@@ -32,5 +34,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // The usual edit actions, after the other candidates of `mark` (none for -1).
+    QMenu *contextMenuFor(qsizetype mark, const QPoint &point);
+
     BoxMarks &m_marks; // owned by this box
 };
