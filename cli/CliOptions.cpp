@@ -6,6 +6,7 @@
 #include "OptionTable.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace morvelle::cli
 {
@@ -21,6 +22,8 @@ const QString kEncoding = QStringLiteral("encoding");
 const QString kInputEncoding = QStringLiteral("input-encoding");
 const QString kOutputEncoding = QStringLiteral("output-encoding");
 const QString kList = QStringLiteral("list");
+const QString kTofu = QStringLiteral("include-tofu-risk-dictionaries");
+const QString kAmbiguities = QStringLiteral("ambiguities");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -34,29 +37,55 @@ const OptionSpec kOptions[] = {
     {QString(), kInputEncoding, QStringLiteral("name")},
     {QString(), kOutputEncoding, QStringLiteral("name")},
     {QString(), kList, QString()},
+    {QString(), kTofu, QString()},
+    {QString(), kAmbiguities, QString()},
     {QStringLiteral("h"), kHelp, QString()},
     {QStringLiteral("V"), kVersion, QString()},
 };
 
-// The names users know the conversions by, as a hint: "s2t or t2s".
+// Every name -c takes, as a hint: "jf, fj, s2t, …".
 QString conversionNamesHint()
 {
     QStringList names;
     for (const ConversionInfo &info : conversions())
-        names += info.otherNames.isEmpty() ? QStringList{info.id} : info.otherNames;
-    const QString last = names.takeLast();
-    return names.isEmpty() ? last
-                           : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+        names.append(info.id);
+    return names.join(QStringLiteral(", "));
 }
 
-QString conversionId(const std::optional<QByteArray> &config)
+bool isFile(const QByteArray &path)
 {
-    if (!config)
-        return defaultConversion().id;
-    if (const ConversionInfo *info = findConversion(losslessText(*config)))
-        return info->id;
-    throw UsageError(QStringLiteral("unknown config '%1' (use %2)")
+    struct stat status = {};
+    return ::stat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+// A listed name, else a configuration file of the user's own; anything else is a mistake.
+void chooseConversion(const std::optional<QByteArray> &config, CliOptions &options)
+{
+    if (!config) {
+        options.conversionId = defaultConversion().id;
+        return;
+    }
+    if (const ConversionInfo *info = findConversion(losslessText(*config))) {
+        options.conversionId = info->id;
+        return;
+    }
+    if (!config->isEmpty() && isFile(*config)) {
+        options.configurationFile = *config;
+        return;
+    }
+    throw UsageError(QStringLiteral("unknown config '%1' (use %2, or a configuration file)")
                          .arg(displayText(*config), conversionNamesHint()));
+}
+
+// The records are JSON in UTF-8, made from UTF-8.
+void checkAmbiguities(const CliOptions &options)
+{
+    if (!options.inputEncoding.isUtf8() || !options.outputEncoding.isUtf8())
+        throw UsageError(QStringLiteral("--ambiguities reads UTF-8 and writes UTF-8"));
+    const ConversionInfo *info = findConversion(options.conversionId);
+    if (!options.configurationFile && info && !info->phraseLevel)
+        throw UsageError(QStringLiteral("--ambiguities needs a phrase-level conversion: the "
+                                        "built-in dictionaries have one candidate a character"));
 }
 
 Encoding checkedEncoding(const QByteArray &name)
@@ -104,7 +133,8 @@ CliOptions parseCliOptions(const QList<QByteArray> &arguments)
         options.action = CliOptions::Action::ListConversions;
         return options;
     }
-    options.conversionId = conversionId(parsed.lastValue(kConfig));
+    chooseConversion(parsed.lastValue(kConfig), options);
+    options.includeTofuRiskDictionaries = parsed.isSet(kTofu);
     options.inputs = parsed.operandsWith(kInput);
     options.output = outputFile(parsed);
     options.inPlace = parsed.isSet(kInPlace);
@@ -116,20 +146,32 @@ CliOptions parseCliOptions(const QList<QByteArray> &arguments)
     const QByteArray both = parsed.lastValue(kEncoding).value_or(QByteArrayLiteral("UTF-8"));
     options.inputEncoding = checkedEncoding(parsed.lastValue(kInputEncoding).value_or(both));
     options.outputEncoding = checkedEncoding(parsed.lastValue(kOutputEncoding).value_or(both));
+    options.ambiguities = parsed.isSet(kAmbiguities);
+    if (options.ambiguities)
+        checkAmbiguities(options);
     return options;
 }
 
 QString helpText()
 {
     return QStringLiteral(
-        "Usage: morvelle-convert [-c s2t|t2s] [-i FILE] [-o FILE] [--in-place] [--encoding NAME] "
-        "[FILE...]\n"
+        "Usage: morvelle-convert [-c NAME|FILE] [-i FILE] [-o FILE] [--in-place] "
+        "[--encoding NAME] [FILE...]\n"
         "Converts Chinese text between simplified and traditional characters. Every other byte,\n"
         "line breaks and spaces included, comes out exactly as it went in.\n"
         "\n"
-        "  -c, --config NAME         s2t: simplified to traditional (the default; also jf)\n"
-        "                            t2s: traditional to simplified (also fj)\n"
+        "  -c, --config NAME|FILE    the conversion (see --list): s2t, simplified to traditional\n"
+        "                            phrase by phrase, is the default; t2s goes back; s2tw, "
+        "s2twp,\n"
+        "                            s2hk, s2hkp and their reverses are the Taiwan and Hong Kong\n"
+        "                            standards; jf and fj the built-in dictionaries, character by\n"
+        "                            character; FILE a phrase configuration of your own (JSON)\n"
         "      --list                list the conversions -c takes\n"
+        "      --include-tofu-risk-dictionaries\n"
+        "                            also use dictionaries that may give characters few fonts "
+        "have\n"
+        "      --ambiguities         instead of the text, JSON lines that mark the places where a\n"
+        "                            character had several candidates (UTF-8 only)\n"
         "  -i, --input FILE          read FILE; with FILEs too, all are read in order\n"
         "  -o, --output FILE         write FILE, replacing it only when everything succeeded\n"
         "      --in-place            convert each FILE into itself\n"

@@ -14,8 +14,11 @@ struct CliOptions {
     enum class Action { Convert, ShowHelp, ShowVersion, ListConversions };
 
     Action action = Action::Convert;
-    QString conversionId;             // as the registry lists it
-    QList<QByteArray> inputs;         // file names as given, in order; "-" is standard input
+    QString conversionId;                        // as the registry lists it, or
+    std::optional<QByteArray> configurationFile; // a phrase configuration of the user's own
+    bool includeTofuRiskDictionaries = false;
+    bool ambiguities = false; // JSON lines marking one-to-many conversions, instead of the text
+    QList<QByteArray> inputs; // file names as given, in order; "-" is standard input
     std::optional<QByteArray> output; // a file name; none: standard output
     bool inPlace = false;
     Encoding inputEncoding = Encoding::utf8();

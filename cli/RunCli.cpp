@@ -1,5 +1,6 @@
 #include "RunCli.h"
 
+#include "AmbiguityRecordWriter.h"
 #include "CliErrors.h"
 #include "CliOptions.h"
 #include "ConversionRegistry.h"
@@ -44,8 +45,39 @@ mode_t currentUmask()
     return mask;
 }
 
+// The records of --ambiguities: the writer, like a converter, leaves what could still be part of
+// a phrase for the next block.
+void writeAmbiguities(const FileHandle &input, const FileHandle &output, const Job &job)
+{
+    phrase::AmbiguityRecordWriter writer(
+        std::dynamic_pointer_cast<const phrase::PhraseConverter>(job.converter));
+    QByteArray block(job.settings.blockSize, Qt::Uninitialized);
+    QByteArray pending;
+    QByteArray records;
+    qint64 pendingStart = 0;
+    for (bool atEnd = false; !atEnd;) {
+        const qsizetype count = input.read(block.data(), block.size());
+        atEnd = count == 0;
+        pending.append(block.constData(), count);
+        records.resize(0);
+        const ConversionStep step = writer.write(pending, atEnd, records);
+        output.write(records);
+        if (step.invalidAt >= 0)
+            throw FileError(
+                QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
+                StreamError::invalidInput(QStringLiteral("UTF-8"), pendingStart + step.invalidAt)
+                    .message());
+        pending.remove(0, step.consumed);
+        pendingStart += step.consumed;
+    }
+}
+
 void convertStream(const FileHandle &input, const FileHandle &output, const Job &job)
 {
+    if (job.options.ambiguities) {
+        writeAmbiguities(input, output, job);
+        return;
+    }
     StreamConverter converter(job.converter, job.options.inputEncoding, job.options.outputEncoding);
     QByteArray block(job.settings.blockSize, Qt::Uninitialized);
     QByteArray converted;
@@ -128,6 +160,16 @@ void writeText(int fd, const QString &text)
     FileHandle(fd, QStringLiteral("standard output"), false).write(text.toUtf8());
 }
 
+// Loaded before anything is opened for writing: a broken configuration leaves every file as it
+// was.
+std::shared_ptr<const TextConverter> loadConverter(const CliOptions &options)
+{
+    const ConversionOptions choices{options.includeTofuRiskDictionaries};
+    if (options.configurationFile)
+        return loadConverterFile(QFile::decodeName(*options.configurationFile), choices);
+    return sharedConverter(options.conversionId, choices);
+}
+
 int run(const QList<QByteArray> &arguments, const CliStreams &streams, const CliSettings &settings)
 {
     const CliOptions options = parseCliOptions(arguments);
@@ -144,8 +186,7 @@ int run(const QList<QByteArray> &arguments, const CliStreams &streams, const Cli
     case CliOptions::Action::Convert:
         break;
     }
-    const Job job{options, streams, settings, sharedConverter(options.conversionId),
-                  currentUmask()};
+    const Job job{options, streams, settings, loadConverter(options), currentUmask()};
     return options.inPlace ? convertInPlace(job) : convertToOutput(job);
 }
 

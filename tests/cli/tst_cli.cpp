@@ -476,9 +476,18 @@ private slots:
                                                       "'--frobnicate'");
         QTest::newRow("unknown short option")
             << QStringList{"-x"} << QByteArray("morvelle-convert: unknown option '-x'");
-        QTest::newRow("unknown config") << QStringList{"-c", "s2hk"}
-                                        << QByteArray("morvelle-convert: unknown config 's2hk' "
-                                                      "(use s2t or t2s)");
+        const QByteArray names = " (use jf, fj, s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, "
+                                 "s2hkp, hk2sp, t2tw, tw2t, t2hk, hk2t, t2jp, jp2t, or a "
+                                 "configuration file)";
+        QTest::newRow("unknown config")
+            << QStringList{"-c", "s2xx"} << "morvelle-convert: unknown config 's2xx'" + names;
+        QTest::newRow("ambiguities of the built-in dictionaries")
+            << QStringList{"-c", "jf", "--ambiguities"}
+            << QByteArray("morvelle-convert: --ambiguities needs a phrase-level conversion: the "
+                          "built-in dictionaries have one candidate a character");
+        QTest::newRow("ambiguities in GBK")
+            << QStringList{"--ambiguities", "--encoding", "GBK"}
+            << QByteArray("morvelle-convert: --ambiguities reads UTF-8 and writes UTF-8");
         const QByteArray encodings = " (use UTF-8, UTF-16, UTF-16LE, UTF-16BE, UTF-32, UTF-32LE, "
                                      "UTF-32BE, GBK, GB18030, Big5)";
         QTest::newRow("unknown encoding")
@@ -504,9 +513,8 @@ private slots:
         QTest::newRow("in place with -o -")
             << QStringList{"--in-place", "-o", "-", "a.txt"}
             << QByteArray("morvelle-convert: --in-place cannot be used with -o");
-        QTest::newRow("empty config") << QStringList{"-c", ""}
-                                      << QByteArray("morvelle-convert: unknown config '' (use s2t "
-                                                    "or t2s)");
+        QTest::newRow("empty config")
+            << QStringList{"-c", ""} << "morvelle-convert: unknown config ''" + names;
         QTest::newRow("in place on standard input")
             << QStringList{"--in-place", "-"}
             << QByteArray("morvelle-convert: --in-place cannot convert standard input");

@@ -1,0 +1,341 @@
+// The conversion standard the user picks, remembered across runs, and the marked places where a
+// one-to-many conversion chose: drawn where the core reports them, their candidates a click
+// away, following edits, never in the undo history.
+
+#include "BoxText.h"
+#include "ConversionRegistry.h"
+#include "MemoEdit.h"
+#include "TextConversion.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolTip>
+
+namespace
+{
+
+// Several one-to-many characters, one decided by its phrase (头发), others not.
+const QString kSimplified = QStringLiteral("头发干了，它在台上。发表意见！");
+
+MemoEdit &box(const TForm1 &form, const char *name)
+{
+    return *control<MemoEdit>(form, name);
+}
+
+QComboBox &selector(const TForm1 &form)
+{
+    return *control<QComboBox>(form, "ComboBox1");
+}
+
+void click(const TForm1 &form, const char *button)
+{
+    QTest::mouseClick(control<QPushButton>(form, button), Qt::LeftButton);
+}
+
+morvelle::ConvertedText coreResult(const QString &id, const QString &text)
+{
+    return morvelle::convertWithMarks(*morvelle::sharedConverter(id), text);
+}
+
+// A point of the viewport over the character at `position`.
+QPoint pointOver(MemoEdit &target, int position)
+{
+    QTextCursor cursor(target.document());
+    cursor.setPosition(position);
+    const QRect left = target.cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QRect right = target.cursorRect(cursor);
+    return QPoint((left.x() + right.x()) / 2, left.center().y());
+}
+
+QStringList choicesIn(const QMenu &menu)
+{
+    QStringList choices;
+    for (const QAction *action : menu.actions()) {
+        if (action->text().startsWith(QStringLiteral("改为 ")))
+            choices << action->text().mid(3);
+    }
+    return choices;
+}
+
+struct MarkPlace {
+    int start;
+    QString text;
+    bool operator==(const MarkPlace &) const = default;
+};
+
+QList<MarkPlace> placesOf(const BoxMarks &marks)
+{
+    QList<MarkPlace> places;
+    for (qsizetype mark = 0; mark < marks.count(); ++mark)
+        places.append({marks.startOf(mark), marks.textOf(mark)});
+    return places;
+}
+
+} // namespace
+
+class TestWindowStandards : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Morvelle")); }
+    void init() { QSettings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle")).clear(); }
+
+    void selectorOffersTheStandardsOnTheButtonsRow()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        const QComboBox &standards = selector(form);
+        QStringList entries;
+        for (int index = 0; index < standards.count(); ++index)
+            entries << standards.itemText(index);
+        QCOMPARE(entries,
+                 QStringList({"内置字典（逐字）", "繁体（词组）", "台湾正体",
+                              "台湾正体（台湾用词）", "香港繁体", "香港繁体（香港用词）"}));
+        QCOMPARE(standards.currentIndex(), 0);
+        const QWidget *up = control(form, "Button6");
+        QCOMPARE(standards.parentWidget(), up->parentWidget());
+        QCOMPARE(standards.y(), up->y());
+        QCOMPARE(standards.height(), up->height());
+        QVERIFY(standards.x() > up->geometry().right());
+        QVERIFY(control(form, "CheckBox1")->geometry().right() < standards.parentWidget()->width());
+        for (int index = 0; index < standards.count(); ++index)
+            QVERIFY(standards.fontMetrics().horizontalAdvance(standards.itemText(index)) <
+                    standards.width() - 20);
+    }
+
+    void keyboardChangesTheStandardWithoutOpeningIt()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        QComboBox &standards = selector(form);
+        standards.setFocus();
+        QTest::keyClick(&standards, Qt::Key_Down);
+        QTest::keyClick(&standards, Qt::Key_Down);
+        QCOMPARE(standards.currentIndex(), 2);
+        QTest::keyClick(&standards, Qt::Key_Up);
+        QCOMPARE(standards.currentIndex(), 1);
+        QVERIFY(!standards.view()->isVisible());
+    }
+
+    // Each standard converts both ways exactly as the core does.
+    void eachStandardConvertsAsTheCore_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("down");
+        QTest::addColumn<QString>("up");
+        QTest::newRow("built-in") << 0 << "jf"
+                                  << "fj";
+        QTest::newRow("phrases") << 1 << "s2t"
+                                 << "t2s";
+        QTest::newRow("Taiwan") << 2 << "s2tw"
+                                << "tw2s";
+        QTest::newRow("Taiwan words") << 3 << "s2twp"
+                                      << "tw2sp";
+        QTest::newRow("Hong Kong") << 4 << "s2hk"
+                                   << "hk2s";
+        QTest::newRow("Hong Kong words") << 5 << "s2hkp"
+                                         << "hk2sp";
+    }
+
+    void eachStandardConvertsAsTheCore()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, down);
+        QFETCH(QString, up);
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(index);
+        const QString source = kSimplified + QStringLiteral("\n软件和鼠标");
+        box(form, "Memo1").setPlainText(source);
+        click(form, "Button3");
+        const QString traditional = coreResult(down, source).text;
+        QCOMPARE(boxText(box(form, "Memo2")), traditional);
+        click(form, "Button6");
+        QCOMPARE(boxText(box(form, "Memo1")), coreResult(up, traditional).text);
+    }
+
+    void choiceIsRememberedByTheNextWindow()
+    {
+        {
+            TForm1 form;
+            selector(form).setCurrentIndex(3);
+            control<QCheckBox>(form, "CheckBox1")->setChecked(false);
+        }
+        TForm1 next;
+        QCOMPARE(selector(next).currentIndex(), 3);
+        QVERIFY(!control<QCheckBox>(next, "CheckBox1")->isChecked());
+    }
+
+    void storedValuesNoLongerValidFallBackQuietly()
+    {
+        QSettings settings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle"));
+        settings.setValue(QStringLiteral("conversion/standard"), QStringLiteral("s2xx"));
+        settings.setValue(QStringLiteral("conversion/showMarks"), QStringLiteral("perhaps"));
+        settings.sync();
+        ErrorBoxRecorder recorder;
+        TForm1 form;
+        QCOMPARE(selector(form).currentIndex(), 0);
+        QVERIFY(control<QCheckBox>(form, "CheckBox1")->isChecked());
+        QCOMPARE(recorder.boxes().size(), 0);
+    }
+
+    // The marks are the core's, place for place; the status line counts them.
+    void marksAreWhereTheCoreReportsThem()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(kSimplified);
+        click(form, "Button3");
+
+        const morvelle::ConvertedText expected = coreResult("s2t", kSimplified);
+        QVERIFY(expected.marks.size() >= 2);
+        const BoxMarks &marks = box(form, "Memo2").marks();
+        QCOMPARE(marks.count(), qsizetype(expected.marks.size()));
+        for (qsizetype mark = 0; mark < marks.count(); ++mark) {
+            const morvelle::MarkedSpan &span = expected.marks[size_t(mark)];
+            QCOMPARE(marks.startOf(mark), int(span.offset));
+            QCOMPARE(marks.textOf(mark), expected.text.mid(span.offset, span.length));
+            QCOMPARE(marks.candidatesOf(mark), span.candidates);
+        }
+        QCOMPARE(box(form, "Memo2").extraSelections().size(), marks.count());
+        QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(),
+                 QStringLiteral("%1 处可选").arg(marks.count()));
+
+        // The built-in dictionaries have one candidate a character: no marks, no count.
+        selector(form).setCurrentIndex(0);
+        click(form, "Button3");
+        QCOMPARE(box(form, "Memo2").marks().count(), 0);
+        QVERIFY(control<QStatusBar>(form, "StatusBar1")->currentMessage().isEmpty());
+    }
+
+    void tooltipAndMenuOfferTheCandidates()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(kSimplified);
+        click(form, "Button3");
+        MemoEdit &lower = box(form, "Memo2");
+        const BoxMarks &marks = lower.marks();
+        QVERIFY(marks.count() > 0);
+        const QPoint point = pointOver(lower, marks.startOf(0));
+        QCOMPARE(lower.markUnder(point), 0);
+
+        QHelpEvent help(QEvent::ToolTip, point, lower.viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(lower.viewport(), &help);
+        for (const QString &candidate : marks.candidatesOf(0))
+            QVERIFY2(QToolTip::text().contains(candidate), qPrintable(QToolTip::text()));
+
+        const std::unique_ptr<QMenu> menu(lower.contextMenuAt(point));
+        QStringList others = marks.candidatesOf(0);
+        others.removeAll(marks.textOf(0));
+        QCOMPARE(choicesIn(*menu), others);
+        QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("改为 ") + others.first());
+        QVERIFY(menu->actions().size() > others.size() + 1); // the usual edit actions follow
+        // Away from any mark (the full-width comma), only the usual menu.
+        const QPoint comma = pointOver(lower, int(boxText(lower).indexOf(u'，')));
+        QCOMPARE(lower.markUnder(comma), -1);
+        const std::unique_ptr<QMenu> plain(lower.contextMenuAt(comma));
+        QVERIFY(choicesIn(*plain).isEmpty());
+    }
+
+    // Choosing another candidate is one undoable step; that mark goes, the others stay put.
+    void choosingACandidateIsOneStep()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(kSimplified);
+        click(form, "Button3");
+        MemoEdit &lower = box(form, "Memo2");
+        BoxMarks &marks = lower.marks();
+        const QString converted = boxText(lower);
+        const qsizetype before = marks.count();
+        QVERIFY(before >= 2);
+        QList<MarkPlace> others = placesOf(marks);
+        const MarkPlace chosen = others.takeAt(1);
+        const QString alternative = marks.candidatesOf(1).value(1);
+
+        const std::unique_ptr<QMenu> menu(lower.contextMenuAt(pointOver(lower, chosen.start)));
+        menu->actions().first()->trigger();
+
+        QString expected = converted;
+        expected.replace(chosen.start, chosen.text.size(), alternative);
+        QCOMPARE(boxText(lower), expected);
+        QCOMPARE(marks.count(), before - 1);
+        QCOMPARE(placesOf(marks), others); // the same lengths: nothing moved
+        QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(),
+                 QStringLiteral("%1 处可选").arg(before - 1));
+
+        lower.setFocus();
+        QTest::keyClick(&lower, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxText(lower), converted);
+        // Ctrl+Z once more takes the conversion back, as before there were marks.
+        QTest::keyClick(&lower, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxText(lower), QString());
+        QCOMPARE(marks.count(), 0);
+    }
+
+    void marksFollowEditsAndGoWithTheirCharacters()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(kSimplified);
+        click(form, "Button3");
+        MemoEdit &lower = box(form, "Memo2");
+        BoxMarks &marks = lower.marks();
+        QList<MarkPlace> places = placesOf(marks);
+
+        QTextCursor cursor(lower.document());
+        cursor.insertText(QStringLiteral("前言："));
+        for (MarkPlace &place : places)
+            place.start += 3;
+        QCOMPARE(placesOf(marks), places);
+
+        // Typing right after a mark does not stretch it; deleting its character removes it.
+        cursor.setPosition(places.first().start + int(places.first().text.size()));
+        cursor.insertText(QStringLiteral("X"));
+        QCOMPARE(placesOf(marks).first(), places.first());
+        cursor.setPosition(places.first().start);
+        cursor.setPosition(places.first().start + int(places.first().text.size()),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QCOMPARE(marks.count(), qsizetype(places.size() - 1));
+    }
+
+    void marksCanBeHiddenAndThatIsRemembered()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(kSimplified);
+        click(form, "Button3");
+        MemoEdit &lower = box(form, "Memo2");
+        QVERIFY(!lower.extraSelections().isEmpty());
+
+        QTest::mouseClick(control<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
+        QVERIFY(lower.extraSelections().isEmpty());
+        QVERIFY(control<QStatusBar>(form, "StatusBar1")->currentMessage().isEmpty());
+        QCOMPARE(lower.markUnder(pointOver(lower, lower.marks().startOf(0))), -1);
+        QCOMPARE(QSettings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle"))
+                     .value(QStringLiteral("conversion/showMarks"))
+                     .toBool(),
+                 false);
+
+        QTest::mouseClick(control<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
+        QCOMPARE(lower.extraSelections().size(), lower.marks().count());
+    }
+};
+
+QTEST_MAIN(TestWindowStandards)
+#include "tst_window_standards.moc"
