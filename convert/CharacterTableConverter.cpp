@@ -41,17 +41,19 @@ void listUtf8Sources(QByteArrayView converted, const CharacterTable &table,
 
 CharacterTableConverter::CharacterTableConverter(CharacterTable table) : m_table(std::move(table))
 {
+    if (m_table.suitsUtf8Transcoding())
+        m_utf8.emplace(m_table);
 }
 
 ConversionStep CharacterTableConverter::convertUtf8(QByteArrayView text, bool atEnd,
                                                     QByteArray &out,
                                                     ConversionDetails *details) const
 {
-    if (!m_table.suitsUtf8Transcoding())
+    if (!m_utf8)
         return convertUtf8ThroughUtf16(text, atEnd, out);
     const qsizetype before = out.size();
     out.resize(before + utf8TranscodingCapacity(text.size()));
-    const Utf8Step step = transcodeUtf8(text, out.data() + before, m_table, atEnd);
+    const Utf8Step step = transcodeUtf8(text, out.data() + before, *m_utf8, atEnd);
     out.resize(before + step.written);
     if (details && details->wantSources)
         listUtf8Sources(text.first(step.consumed), m_table, details->sources);

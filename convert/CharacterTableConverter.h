@@ -2,6 +2,9 @@
 
 #include "CharacterTable.h"
 #include "TextConverter.h"
+#include "Utf8CharacterTable.h"
+
+#include <optional>
 
 namespace morvelle
 {
@@ -23,6 +26,7 @@ private:
     ConversionStep convertUtf8ThroughUtf16(QByteArrayView text, bool atEnd, QByteArray &out) const;
 
     CharacterTable m_table;
+    std::optional<Utf8CharacterTable> m_utf8; // for tables that suit the direct UTF-8 path
 };
 
 } // namespace morvelle

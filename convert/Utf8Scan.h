@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Scanning.h"
+
+#include <QtEndian>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace morvelle
+{
+
+namespace utf8
+{
+
+inline qsizetype unitOfThreeBytes(const uchar *in)
+{
+    return ((in[0] & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F);
+}
+
+inline bool isContinuation(uchar byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Whether a three-byte sequence starts at `in` whose lead (not E0, not ED) makes it neither
+// overlong nor a surrogate half; three bytes must be there to read.
+inline bool isPlainThreeByteCharacter(const uchar *in)
+{
+    return (in[0] & 0xF0) == 0xE0 && in[0] != 0xE0 && in[0] != 0xED && isContinuation(in[1]) &&
+           isContinuation(in[2]);
+}
+
+// One character at `i` that is not ASCII and not taken by the fast steps, validated as Qt's
+// decoder does. Taken, it consumes up to its end; otherwise the scan stops with the result.
+template <typename Sink>
+ScanResult scanOne(const uchar *in, qsizetype i, qsizetype size, bool atEnd, Sink &sink)
+{
+    const uchar lead = in[i];
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+    if (lead < 0xC2) {
+        return invalidAt(i); // a stray continuation byte, or an overlong lead C0/C1
+    } else if (lead < 0xE0) {
+        length = 2;
+    } else if (lead < 0xF0) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // below: overlong
+        else if (lead == 0xED)
+            high = 0x9F; // above: surrogate halves
+    } else if (lead < 0xF5) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // below: overlong
+        else if (lead == 0xF4)
+            high = 0x8F; // above: beyond U+10FFFF
+    } else {
+        return invalidAt(i);
+    }
+    const qsizetype available = std::min<qsizetype>(length, size - i);
+    for (qsizetype k = 1; k < available; ++k) {
+        const uchar byte = in[i + k];
+        const bool fits = k == 1 ? byte >= low && byte <= high : isContinuation(byte);
+        if (!fits)
+            return invalidAt(i);
+    }
+    if (available < length)
+        return cutOffAt(i, atEnd);
+    bool taken;
+    if (length == 2) {
+        taken = sink.character(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F), in + i, 2);
+    } else if (length == 3) {
+        taken = sink.character(unitOfThreeBytes(in + i), in + i, 3);
+    } else {
+        taken = sink.supplementary(char32_t(((lead & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) |
+                                            ((in[i + 2] & 0x3F) << 6) | (in[i + 3] & 0x3F)),
+                                   in + i, 4);
+    }
+    return taken ? ScanResult{i + length, -1, false} : refusedAt(i);
+}
+
+} // namespace utf8
+
+namespace utf8
+{
+
+// Hands the run of three-byte characters that starts at in[i] to the sink, five at a time while
+// 16 bytes are there to read, its tail one by one, and returns where it ends: `i` when it took
+// none. Each step advances by a constant, so that the next step need not wait for this one.
+template <typename Sink>
+qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
+{
+    while (size - i >= wide::kStep && wide::fiveThreeByteCharacters(in + i)) {
+        if (!sink.block(wide::unitsOfFiveThreeByteCharacters(in + i), in + i, 5))
+            return i;
+        i += 15;
+    }
+    while (size - i >= 3 && isPlainThreeByteCharacter(in + i)) {
+        if (!sink.character(unitOfThreeBytes(in + i), in + i, 3))
+            return i;
+        i += 3;
+    }
+    return i;
+}
+
+} // namespace utf8
+
+// The one UTF-8 validator, judging as Qt's decoder judges: no overlong forms, no encoded
+// surrogates, nothing above U+10FFFF, no truncated sequence. Runs of ASCII go to the sink 16
+// bytes at a time, runs of three-byte characters (most of Chinese text) five at a time.
+template <typename Sink>
+ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        if (in[i] < 0x80) {
+            i = takeAsciiRun(in, i, size, sink);
+            continue;
+        }
+        if (const qsizetype after = utf8::takeThreeByteRun(in, i, size, sink); after != i) {
+            i = after;
+            continue;
+        }
+        const ScanResult one = utf8::scanOne(in, i, size, atEnd, sink);
+        if (one.stoppedAt >= 0 || one.consumed == i)
+            return one;
+        i = one.consumed;
+    }
+    return {size, -1, false};
+}
+
+} // namespace morvelle

@@ -1,0 +1,145 @@
+#pragma once
+
+// Checks over 16 bytes at once for the scanners: SSE2 where the compiler offers it (every x86-64
+// compiler does), 64-bit words or single bytes elsewhere, with the same answers.
+
+#include <QtEndian>
+#include <QtGlobal>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MORVELLE_WIDE_SSE2 1
+#endif
+
+namespace morvelle::wide
+{
+
+// Bytes every check reads; the caller makes sure they are there.
+constexpr int kStep = 16;
+
+#ifdef MORVELLE_WIDE_SSE2
+inline __m128i load(const uchar *in)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+}
+
+// Byte values as the intrinsics take them.
+constexpr char k00 = 0;
+constexpr char k40 = 0x40;
+constexpr char k80 = char(0x80);
+constexpr char k81 = char(0x81);
+constexpr char kC0 = char(0xC0);
+constexpr char kE0 = char(0xE0);
+constexpr char kED = char(0xED);
+constexpr char kF0 = char(0xF0);
+constexpr char kFE = char(0xFE);
+#endif
+
+// How many of the 16 bytes at `in` come before the first that is not ASCII.
+inline int leadingAscii(const uchar *in)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const int high = _mm_movemask_epi8(load(in));
+    return high ? std::countr_zero(unsigned(high)) : kStep;
+#else
+    for (int half = 0; half < kStep; half += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + half, sizeof word);
+        word = qFromLittleEndian(word) & 0x8080808080808080ull;
+        if (word)
+            return half + std::countr_zero(word) / 8;
+    }
+    return kStep;
+#endif
+}
+
+// Whether the first 15 of the 16 bytes at `in` are five three-byte UTF-8 sequences with leads
+// E1–EC or EE–EF, which are never overlong nor surrogate halves whatever follows them.
+inline bool fiveThreeByteCharacters(const uchar *in)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i shapeMask = _mm_setr_epi8(kF0, kC0, kC0, kF0, kC0, kC0, kF0, kC0, kC0, kF0, kC0,
+                                            kC0, kF0, kC0, kC0, k00);
+    const __m128i shape = _mm_setr_epi8(kE0, k80, k80, kE0, k80, k80, kE0, k80, k80, kE0, k80, k80,
+                                        kE0, k80, k80, k00);
+    const __m128i v = load(in);
+    const int shaped = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, shapeMask), shape));
+    // Continuation bytes are never E0 or ED, so only leads can match these.
+    const int special = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kE0)), _mm_cmpeq_epi8(v, _mm_set1_epi8(kED))));
+    return shaped == 0xFFFF && (special & 0x7FFF) == 0;
+#else
+    for (int k = 0; k < 15; k += 3) {
+        const uchar lead = in[k];
+        if ((lead & 0xF0) != 0xE0 || lead == 0xE0 || lead == 0xED || (in[k + 1] & 0xC0) != 0x80 ||
+            (in[k + 2] & 0xC0) != 0x80)
+            return false;
+    }
+    return true;
+#endif
+}
+
+// The five UTF-16 units of the three-byte sequences at the start of the 16 bytes at `in` (as
+// fiveThreeByteCharacters() found them), decoded all at once.
+inline std::array<qsizetype, 5> unitsOfFiveThreeByteCharacters(const uchar *in)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    // At the byte of each lead: its unit's low byte (bits of the second and third bytes) and high
+    // byte (bits of the lead and the second byte). Shifts of 16-bit lanes move bits across
+    // bytes; the masks keep only those of the byte itself.
+    const __m128i first = load(in);
+    const __m128i second = _mm_srli_si128(first, 1);
+    const __m128i third = _mm_srli_si128(first, 2);
+    const __m128i low = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(second, 6), _mm_set1_epi8(kC0)),
+                                     _mm_and_si128(third, _mm_set1_epi8(char(0x3F))));
+    const __m128i high =
+        _mm_or_si128(_mm_and_si128(_mm_slli_epi16(first, 4), _mm_set1_epi8(kF0)),
+                     _mm_and_si128(_mm_srli_epi16(second, 2), _mm_set1_epi8(char(0x0F))));
+    const __m128i front = _mm_unpacklo_epi8(low, high); // the units at bytes 0–7
+    const __m128i back = _mm_unpackhi_epi8(low, high);  // and at bytes 8–15
+    return {_mm_extract_epi16(front, 0), _mm_extract_epi16(front, 3), _mm_extract_epi16(front, 6),
+            _mm_extract_epi16(back, 1), _mm_extract_epi16(back, 4)};
+#else
+    std::array<qsizetype, 5> units;
+    for (int k = 0; k < 5; ++k) {
+        const uchar *character = in + 3 * k;
+        units[size_t(k)] =
+            ((character[0] & 0x0F) << 12) | ((character[1] & 0x3F) << 6) | (character[2] & 0x3F);
+    }
+    return units;
+#endif
+}
+
+// How many of the eight pairs of bytes at `in` are, from the first on, a lead byte 81–FE and a
+// trail byte 40–FE.
+inline int leadingPairs(const uchar *in)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i low = _mm_setr_epi8(k81, k40, k81, k40, k81, k40, k81, k40, k81, k40, k81, k40,
+                                      k81, k40, k81, k40);
+    const __m128i high = _mm_set1_epi8(kFE);
+    const __m128i v = load(in);
+    const __m128i clamped = _mm_max_epu8(_mm_min_epu8(v, high), low);
+    const unsigned fits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)));
+    unsigned pairs = fits & (fits >> 1) & 0x5555u; // bit 2k: pair k fits
+    pairs = (pairs | (pairs >> 1)) & 0x3333u;
+    pairs = (pairs | (pairs >> 2)) & 0x0F0Fu;
+    pairs = (pairs | (pairs >> 4)) & 0x00FFu;
+    return std::countr_one(pairs);
+#else
+    int count = 0;
+    for (; count < 8; ++count) {
+        const uchar lead = in[2 * count];
+        const uchar trail = in[2 * count + 1];
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
+            break;
+    }
+    return count;
+#endif
+}
+
+} // namespace morvelle::wide
