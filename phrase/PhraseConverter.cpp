@@ -1,6 +1,7 @@
 #include "PhraseConverter.h"
 
 #include "AmbiguityCandidates.h"
+#include "FusedUtf8Lane.h"
 #include "PipelineConversion.h"
 #include "PipelineTrace.h"
 #include "Utf8Validation.h"
@@ -41,7 +42,8 @@ struct PhraseConverter::Report {
 };
 
 PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline)
-    : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_safeCut(m_pipeline)
+    : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_safeCut(m_pipeline),
+      m_fusedLane(FusedUtf8Lane::suits(m_pipeline))
 {
 }
 
@@ -64,6 +66,10 @@ ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool
 ConversionStep PhraseConverter::utf8Step(QByteArrayView text, bool atEnd, QByteArray &out,
                                          Report *report) const
 {
+    if (!report && m_fusedLane) {
+        if (const std::optional<ConversionStep> step = laneStep(text, atEnd, out))
+            return *step;
+    }
     const Utf8Validity validity = validateUtf8(text, atEnd);
     const bool invalid = validity.errorAt >= 0;
     const qsizetype usable = invalid ? validity.errorAt : validity.validLength;
@@ -73,6 +79,31 @@ ConversionStep PhraseConverter::utf8Step(QByteArrayView text, bool atEnd, QByteA
         convertPiece<Utf8Codec>(text.data(), usable, inputEnds, converted, report);
     out.append(converted.data(), converted.size());
     return {consumed, invalid ? validity.errorAt : -1};
+}
+
+// The common case at full speed: the place to stop first (found without validating, which the
+// lane does as it goes), then the lane up to it, then the general walks for what the lane left.
+std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, bool atEnd,
+                                                        QByteArray &out) const
+{
+    qsizetype limit = text.size();
+    if (!atEnd) {
+        limit = m_safeCut.lastCut<Utf8Codec>(text.data(), text.data() + text.size());
+        if (limit == 0)
+            return std::nullopt;
+    }
+    thread_local UnitBuffer<char> converted;
+    converted.clear();
+    const qsizetype from =
+        FusedUtf8Lane(m_pipeline, converted).convert(text.data(), text.data() + limit) -
+        text.data();
+    const Utf8Validity validity = validateUtf8(text.sliced(from, limit - from), true);
+    const qsizetype rest = validity.errorAt >= 0 ? validity.errorAt : limit - from;
+    convertWhole<Utf8Codec>(text.data() + from, rest, converted, nullptr);
+    out.append(converted.data(), converted.size());
+    if (validity.errorAt >= 0)
+        return ConversionStep{from + validity.errorAt, from + validity.errorAt};
+    return ConversionStep{limit, -1};
 }
 
 ConversionStep PhraseConverter::convertUtf16(QStringView text, bool atEnd, QString &out,

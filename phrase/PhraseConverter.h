@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 
 namespace morvelle::phrase
 {
@@ -58,10 +59,12 @@ private:
     qsizetype traceToSafeCut(const typename Codec::Unit *text, qsizetype size,
                              UnitBuffer<typename Codec::Unit> &out, Report *report) const;
     ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
+    std::optional<ConversionStep> laneStep(QByteArrayView text, bool atEnd, QByteArray &out) const;
 
     std::shared_ptr<const void> m_owner;
     StagePipeline m_pipeline;
     SafeCut m_safeCut;
+    bool m_fusedLane; // the pipeline's shape suits FusedUtf8Lane
 };
 
 } // namespace morvelle::phrase

@@ -15,11 +15,14 @@
 //
 // A stage is one dictionary tree compiled into a trie over code points. Every node carries the
 // entry the tree's policies choose when the text walks down to that node and no further, so a
-// match is: walk as deep as the text allows, take the deepest node's entry.
+// match is: walk as deep as the text allows, take the deepest node's entry. A node's record
+// sits where the walk finds it (a key's first character in the first-character blocks, every
+// later one in its parent's slots), with the chosen key's length and a short value inline, so a
+// step down the trie is one load.
 namespace morvelle::phrase::format
 {
 
-inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '1'};
+inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '2'};
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // Code points >> 8: the first-character and key-character tables are two-level.
 inline constexpr std::uint32_t kBlockCount = 0x110000 >> 8;
@@ -54,45 +57,152 @@ enum StageFlags : std::uint32_t {
 
 // Offsets are from the stage's start.
 struct StageHeader {
-    std::uint32_t nodeCount;
+    std::uint32_t nodeCount; // below the root
     std::uint32_t slotCount;
     std::uint32_t entryCount;
     std::uint32_t alternativeCount;
     std::uint32_t utf8PoolSize;
     std::uint32_t utf16PoolSize; // in units
     std::uint32_t firstIndex;    // kBlockCount × u16: block of the first-character table
-    std::uint32_t firstBlocks;   // blocks × kBlockSize × u32: node of a key's first character
-    std::uint32_t nodes;         // nodeCount × Node
-    std::uint32_t slotTable;     // slotCount × Slot
-    std::uint32_t entries;       // entryCount × Entry
-    std::uint32_t alternatives;  // alternativeCount × Value
+    std::uint32_t firstBlocks;   // blocks × FirstBlock: which characters begin a key
+    std::uint32_t firstNodes;    // a zeroed node, then those of the characters that begin a key
+    std::uint32_t charBlocks; // blocks × kBlockSize × u32 CharEntry, by the first-character index
+    // A Bloom filter of the first two characters of keys (u64 words), for CharEntry's
+    // kCharContinues: whether a key longer than one character may start with them.
+    std::uint32_t pairFilter;
+    std::uint32_t pairFilterBits; // log2 of its word count
+    // The node of every two characters that begin a key, by the pair (PairSlot), and a Bloom
+    // filter of the first three characters of keys: with them, a match of one or two
+    // characters needs no walk of the trie.
+    std::uint32_t pairTable;
+    std::uint32_t pairTableBits; // log2 of its slot count
+    std::uint32_t pairValues;    // u64 UTF-8 values of two-character keys, for PairSlot
+    std::uint32_t tripleFilter;
+    std::uint32_t tripleFilterBits;
+    std::uint32_t slotTable;    // slotCount × Slot
+    std::uint32_t entries;      // entryCount × Entry
+    std::uint32_t alternatives; // alternativeCount × Value
     std::uint32_t utf8Pool;
     std::uint32_t utf16Pool;
     std::uint32_t keyCharIndex; // kBlockCount × u16: block of the key-character bits
     std::uint32_t keyCharBits;  // blocks × 4 × u64: which code points occur in some key
+    // A Bloom filter of the trie's edges below the first characters (u64 words): a child
+    // lookup that it rules out needs no probe of the slots, which are too many to stay cached.
+    std::uint32_t edgeFilter;
+    std::uint32_t edgeFilterBits; // log2 of its word count
     std::uint32_t flags;
     // The most a matched key's code points outnumber its value's (rounded up), kNone when a
     // value is empty: how far a stage can pull two characters of its input together.
     std::uint32_t shrinkFactor;
+    std::uint32_t lowestFirstCodePoint; // no key starts below (0x110000 when there is none)
     std::uint16_t longestKeyUtf8;
     std::uint16_t longestKeyUtf16;
     std::uint16_t longestKeyCodePoints;
     std::uint16_t reserved;
-    std::uint8_t leadBytes[256]; // 1 where a key (or an IDS operator) starts with this UTF-8 byte
+    // By UTF-8 lead byte: 0 when a key or an IDS operator may start with a character of it,
+    // else the character's length, to skip it unexamined.
+    std::uint8_t leadSkip[256];
 };
 
-// A trie node. Children are found by code point in the node's own open-addressed slot table of
-// 1 << slotBits slotTable (none when slotBits is 0), probed linearly from slotOf().
+enum NodeFlags : std::uint8_t {
+    kNodeExists = 1,  // a key goes through here (a zeroed record is no node)
+    kHasEntry = 2,    // some key ends here or above: `entry` is the one chosen
+    kInlineValue = 4, // `value` holds the chosen entry's UTF-8 value itself (up to 4 bytes)
+    kLongEntry = 8,   // the key or value is too long for the inline lengths: read the entry
+};
+
+// A trie node. Its children are found by code point in its open-addressed table of
+// 1 << slotBits slots from slotBase (none when slotBits is 0), probed linearly from slotOf().
+// A key's first character has this record in the first-character table; deeper nodes have the
+// packed form of Slot.
 struct Node {
     std::uint32_t slotBase;
-    std::uint32_t entry; // the entry chosen at this depth, or kNone
+    std::uint32_t entry; // the chosen entry, with kHasEntry
+    std::uint32_t value; // its UTF-8 value: the bytes (kInlineValue) or their pool offset
     std::uint8_t slotBits;
-    std::uint8_t reserved[3];
+    std::uint8_t keyUtf8Length;   // of the chosen entry, unless kLongEntry
+    std::uint8_t valueUtf8Length; // likewise
+    std::uint8_t flags;
 };
 
+// 256 code points of the first-character table: a bit for each that begins a key, and where
+// their nodes are (the node of the k-th such character is firstNodes[base + k]).
+struct FirstBlock {
+    std::uint64_t bits[4];
+    std::uint32_t base;
+    std::uint16_t before[4]; // such characters in the words before each word
+    std::uint32_t reserved;
+};
+
+// What a stage does with a character where the text offers nothing longer: the common case in
+// four bytes. Zero: no key starts with it. Otherwise, with kCharValue, bits 0..23 are the
+// UTF-8 value of its own key and bits 24..25 their count; kCharContinues, a longer key starts
+// with it (the pair filter tells for which next characters); kCharSpecial, something else
+// (a longer value, no key of its own but a longer one) wants the full walk.
+enum CharEntryBits : std::uint32_t {
+    kCharLengthShift = 24,
+    kCharValue = 1u << 26,
+    kCharContinues = 1u << 27,
+    kCharSpecial = 1u << 28,
+};
+
+// A child in its parent's slots, packed (a zeroed slot is empty: no key holds NUL):
+//   head:  code point (bits 0..20), slotBits (21..25), kSlotHasEntry, kSlotLongEntry
+//   entry: the chosen entry (bits 0..23) and its UTF-8 value's length (24..31)
+//   value: its UTF-8 value's pool offset (bits 0..23) and its key's UTF-8 length (24..31)
+// kSlotLongEntry: the lengths or offsets do not fit; read the entry.
 struct Slot {
-    std::uint32_t codePoint; // 0: empty (no key holds NUL)
-    std::uint32_t node;
+    std::uint32_t head;
+    std::uint32_t slotBase;
+    std::uint32_t entry;
+    std::uint32_t value;
+};
+
+// A key in one of the Bloom filters: its word, and the two bits of it that the key sets.
+struct EdgeBits {
+    std::uint32_t word;
+    std::uint64_t mask;
+};
+
+// The node of two characters that begin a key, for a match that ends there, in eight bytes:
+// the first code point (bits 0..20), the second (21..41), the chosen value's UTF-8 length
+// (42..45), kPairTwoCharacters (the key chosen there is the two characters, not the first
+// alone), kPairDeeper (a longer key starts with them), kPairLong (the value is longer than
+// eight bytes: read the node), and the index of its bytes among the pair values (49..63).
+// Zero is an empty slot.
+using PairSlot = std::uint64_t;
+
+enum PairBits : std::uint64_t {
+    kPairLengthShift = 42,
+    kPairTwoCharacters = 1ull << 46,
+    kPairDeeper = 1ull << 47,
+    kPairLong = 1ull << 48,
+    kPairValueShift = 49,
+    kPairCodePoints = (1ull << 42) - 1,
+};
+inline constexpr std::uint32_t kPairValues = 1u << 15;
+
+inline std::uint32_t pairSlotOf(std::uint32_t first, std::uint32_t second, std::uint32_t bits)
+{
+    const std::uint64_t hash = ((std::uint64_t(first) << 21) | second) * 0x9E3779B97F4A7C15ull;
+    return std::uint32_t(hash >> (64 - bits));
+}
+
+inline EdgeBits tripleBits(std::uint32_t first, std::uint32_t second, std::uint32_t third,
+                           std::uint32_t filterBits)
+{
+    const std::uint64_t hash =
+        ((((std::uint64_t(first) << 21) | second) * 0x9E3779B97F4A7C15ull) ^ third) *
+        0xC2B2AE3D27D4EB4Full;
+    return {std::uint32_t(hash >> (64 - filterBits)),
+            (1ull << ((hash >> 20) & 63)) | (1ull << ((hash >> 26) & 63))};
+}
+
+enum SlotBits : std::uint32_t {
+    kSlotCodePointMask = 0x1FFFFF,
+    kSlotBitsShift = 21,
+    kSlotHasEntry = 1u << 26,
+    kSlotLongEntry = 1u << 27,
 };
 
 struct Value {
@@ -135,8 +245,32 @@ inline std::uint32_t slotOf(std::uint32_t codePoint, std::uint8_t slotBits)
     return (codePoint * 0x9E3779B1u) >> (32 - slotBits);
 }
 
-static_assert(sizeof(BlobHeader) == 32 && sizeof(StageHeader) == 336 && sizeof(Node) == 12 &&
-              sizeof(Slot) == 8 && sizeof(Value) == 12 && sizeof(Entry) == 24 &&
-              sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 16);
+// Set bits, without relying on a processor instruction the build may not target.
+inline std::uint32_t bitCount(std::uint64_t word)
+{
+    word -= (word >> 1) & 0x5555555555555555ull;
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return std::uint32_t((word * 0x0101010101010101ull) >> 56);
+}
+
+inline EdgeBits pairBits(std::uint32_t first, std::uint32_t second, std::uint32_t filterBits)
+{
+    const std::uint64_t hash = ((std::uint64_t(first) << 21) | second) * 0xC2B2AE3D27D4EB4Full;
+    return {std::uint32_t(hash >> (64 - filterBits)),
+            (1ull << ((hash >> 20) & 63)) | (1ull << ((hash >> 26) & 63))};
+}
+
+inline EdgeBits edgeBits(std::uint32_t slotBase, std::uint32_t codePoint, std::uint32_t filterBits)
+{
+    const std::uint64_t hash =
+        ((std::uint64_t(slotBase) << 21) | codePoint) * 0x9E3779B97F4A7C15ull;
+    return {std::uint32_t(hash >> (64 - filterBits)),
+            (1ull << ((hash >> 20) & 63)) | (1ull << ((hash >> 26) & 63))};
+}
+
+static_assert(sizeof(BlobHeader) == 32 && sizeof(StageHeader) == 380 && sizeof(Node) == 16 &&
+              sizeof(Slot) == 16 && sizeof(FirstBlock) == 48 && sizeof(Value) == 12 &&
+              sizeof(Entry) == 24 && sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 16);
 
 } // namespace morvelle::phrase::format

@@ -2,6 +2,7 @@
 
 #include "PhraseData.h"
 #include "StageWalk.h"
+#include "Utf8StageLane.h"
 
 namespace morvelle::phrase
 {
@@ -41,14 +42,23 @@ public:
         for (std::size_t stage = first; stage + 1 < chain.size(); ++stage) {
             UnitBuffer<Unit> &into = m_between[(stage - first) % 2];
             into.clear();
-            convertStage<Codec>(chain[stage], from, to, into);
+            convertOneStage(chain[stage], from, to, into);
             from = into.data();
             to = from + into.size();
         }
-        convertStage<Codec>(chain.back(), from, to, out);
+        convertOneStage(chain.back(), from, to, out);
     }
 
 private:
+    static void convertOneStage(const StageTable &stage, const Unit *text, const Unit *end,
+                                UnitBuffer<Unit> &out)
+    {
+        if constexpr (sizeof(Unit) == 1)
+            Utf8StageLane(stage, out).convert(text, end);
+        else
+            convertStage<Codec>(stage, text, end, out);
+    }
+
     // Cuts the normalized text into segments: a matched key is a segment of its own, the
     // unmatched text between two matches another.
     struct SegmentingVisitor {
@@ -59,9 +69,9 @@ private:
         {
             conversion.convertSegment(from, to, out);
         }
-        void matched(const Unit *at, std::uint32_t, const format::Entry &entry)
+        void matched(const Unit *at, qsizetype length, const format::Node &)
         {
-            conversion.convertSegment(at, at + Codec::keyLength(entry), out);
+            conversion.convertSegment(at, at + length, out);
         }
     };
 
@@ -78,12 +88,12 @@ private:
             if (changed)
                 out.append(from, to - from);
         }
-        void matched(const Unit *at, std::uint32_t, const format::Entry &entry)
+        void matched(const Unit *at, qsizetype, const format::Node &node)
         {
             if (!changed)
                 out.append(text, at - text);
             changed = true;
-            Codec::appendValue(stage, entry.value, out);
+            Codec::appendChosen(stage, node, out);
         }
     };
 

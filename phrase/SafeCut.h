@@ -32,8 +32,13 @@ public:
             const Unit *start = Codec::previousStart(text, cursor);
             if (start == text)
                 return 0;
+            // Text not yet validated may end in a cut-off or broken character: not a cut.
+            if (!Codec::isWholeCharacter(start, end)) {
+                cursor = start;
+                continue;
+            }
             const auto character = Codec::decode(start, end);
-            if (start + character.length <= end && isInert(character.codePoint)) {
+            if (isInert(character.codePoint)) {
                 const Unit *op = m_idsReach == kUnbounded
                                      ? nullptr
                                      : idsOperatorBefore<Codec>(text, start, m_idsReach);

@@ -15,31 +15,127 @@ public:
     StageTable() = default;
     explicit StageTable(const unsigned char *stage);
 
-    // The node of a key's first character, or 0 when no key starts with it.
-    std::uint32_t firstNode(char32_t codePoint) const
+    // The node of a key's first character, into `node`; false when no key starts with it.
+    bool firstNode(char32_t codePoint, format::Node &node) const
+    {
+        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
+        const unsigned char *first = m_firstBlocks + sizeof(format::FirstBlock) * block;
+        const std::uint32_t word = (codePoint >> 6) & 3;
+        const auto bits = format::load<std::uint64_t>(first + 8 * word);
+        const std::uint64_t bit = 1ull << (codePoint & 63);
+        if (!(bits & bit))
+            return false;
+        const std::uint32_t rank = format::load<std::uint32_t>(first + 32) +
+                                   format::load<std::uint16_t>(first + 36 + 2 * word) +
+                                   format::bitCount(bits & (bit - 1));
+        node = format::load<format::Node>(m_firstNodes + sizeof(format::Node) * rank);
+        return true;
+    }
+
+    // As firstNode(), without a branch: a zeroed node when no key starts with the character.
+    format::Node firstNodeOrNone(char32_t codePoint) const
+    {
+        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
+        const unsigned char *first = m_firstBlocks + sizeof(format::FirstBlock) * block;
+        const std::uint32_t word = (codePoint >> 6) & 3;
+        const auto bits = format::load<std::uint64_t>(first + 8 * word);
+        const std::uint64_t bit = 1ull << (codePoint & 63);
+        const std::uint32_t rank = format::load<std::uint32_t>(first + 32) +
+                                   format::load<std::uint16_t>(first + 36 + 2 * word) +
+                                   format::bitCount(bits & (bit - 1));
+        const std::uint32_t found = std::uint32_t(0) - std::uint32_t((bits & bit) != 0);
+        return format::load<format::Node>(m_firstNodes + sizeof(format::Node) * (rank & found));
+    }
+
+    // What the stage does with the character alone (see CharEntryBits); first-character
+    // blocks only cover the BMP and beyond alike, so any code point may be asked.
+    std::uint32_t charEntry(char32_t codePoint) const
     {
         const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
         return format::load<std::uint32_t>(
-            m_firstBlocks + 4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF)));
+            m_charBlocks + 4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF)));
     }
 
-    format::Node node(std::uint32_t index) const
+    // Whether a key longer than one character may start with these two; no means surely not.
+    bool mayContinue(char32_t first, char32_t second) const
     {
-        return format::load<format::Node>(m_nodes + sizeof(format::Node) * index);
+        const format::EdgeBits bits = format::pairBits(first, second, m_header.pairFilterBits);
+        return (format::load<std::uint64_t>(m_pairFilter + 8 * std::size_t(bits.word)) &
+                bits.mask) == bits.mask;
     }
 
-    // The child of `node` along `codePoint`, or 0.
-    std::uint32_t child(const format::Node &node, char32_t codePoint) const
+    // The slot of two characters that begin a key (see PairSlot), or 0.
+    format::PairSlot pair(char32_t first, char32_t second) const
     {
+        const std::uint32_t mask = (1u << m_header.pairTableBits) - 1;
+        const std::uint64_t wanted = std::uint64_t(first) | (std::uint64_t(second) << 21);
+        std::uint32_t at = format::pairSlotOf(first, second, m_header.pairTableBits);
+        while (true) {
+            const auto slot = format::load<format::PairSlot>(m_pairTable + 8 * std::size_t(at));
+            if ((slot & format::kPairCodePoints) == wanted)
+                return slot;
+            if (slot == 0)
+                return 0;
+            at = (at + 1) & mask;
+        }
+    }
+
+    // The UTF-8 bytes of a two-character key's value, from its pair slot.
+    std::uint64_t pairValue(format::PairSlot slot) const
+    {
+        return format::load<std::uint64_t>(m_pairValues + 8 * (slot >> format::kPairValueShift));
+    }
+
+    // Starts bringing the pair's slot into the cache, for a pair() soon after; `wanted` false
+    // prefetches the table's start instead, which saves a branch.
+    void prefetchPair(char32_t first, char32_t second, bool wanted) const
+    {
+        const std::uint32_t at = format::pairSlotOf(first, second, m_header.pairTableBits);
+#if defined(__GNUC__)
+        __builtin_prefetch(m_pairTable + 8 * std::size_t(wanted ? at : 0));
+#else
+        (void)at;
+        (void)wanted;
+#endif
+    }
+
+    // Whether a key longer than two characters may start with these three; no means surely
+    // not.
+    bool mayContinueThree(char32_t first, char32_t second, char32_t third) const
+    {
+        const format::EdgeBits bits =
+            format::tripleBits(first, second, third, m_header.tripleFilterBits);
+        return (format::load<std::uint64_t>(m_tripleFilter + 8 * std::size_t(bits.word)) &
+                bits.mask) == bits.mask;
+    }
+
+    // Whether `node` may have a child along `codePoint`; no means surely not.
+    bool mayHaveChild(const format::Node &node, char32_t codePoint) const
+    {
+        const format::EdgeBits bits =
+            format::edgeBits(node.slotBase, codePoint, m_header.edgeFilterBits);
+        return (format::load<std::uint64_t>(m_edgeFilter + 8 * std::size_t(bits.word)) &
+                bits.mask) == bits.mask;
+    }
+
+    // The child of `node` along `codePoint`, into `child`; false when there is none.
+    // `filtered`: the edge filter has let the pair through already.
+    bool child(const format::Node &node, char32_t codePoint, format::Node &child,
+               bool filtered = false) const
+    {
+        if (!filtered && !mayHaveChild(node, codePoint))
+            return false;
         const std::uint32_t mask = (1u << node.slotBits) - 1;
         std::uint32_t at = format::slotOf(codePoint, node.slotBits);
         while (true) {
-            const auto slot = format::load<format::Slot>(m_slotTable + sizeof(format::Slot) *
-                                                                           (node.slotBase + at));
-            if (slot.codePoint == codePoint)
-                return slot.node;
-            if (slot.codePoint == 0)
-                return 0;
+            const auto slot = format::load<format::Slot>(
+                m_slotTable + sizeof(format::Slot) * (std::size_t(node.slotBase) + at));
+            if ((slot.head & format::kSlotCodePointMask) == codePoint) {
+                child = unpack(slot);
+                return true;
+            }
+            if (slot.head == 0)
+                return false;
             at = (at + 1) & mask;
         }
     }
@@ -57,7 +153,12 @@ public:
 
     const char *utf8(const format::Value &value) const
     {
-        return reinterpret_cast<const char *>(m_utf8Pool + value.utf8Offset);
+        return utf8Pool() + value.utf8Offset;
+    }
+    // 16 bytes of slack follow the last value.
+    const char *utf8Pool() const
+    {
+        return reinterpret_cast<const char *>(m_utf8Pool);
     }
 
     // The units of a value, as bytes: the pool need not be aligned for char16_t.
@@ -66,9 +167,16 @@ public:
         return m_utf16Pool + 2 * std::size_t(value.utf16Offset);
     }
 
-    // Whether some key starts with a character of this UTF-8 lead byte (or an IDS operator).
-    bool leadBeginsKey(unsigned char lead) const { return m_header.leadBytes[lead] != 0; }
-    bool asciiBeginsKey() const { return m_header.flags & format::kAsciiBeginsKey; }
+    // 0 when a key or an IDS may start with a character of this UTF-8 lead byte, else the
+    // length of the character, which begins nothing.
+    int leadSkip(unsigned char lead) const
+    {
+        return m_header.leadSkip[lead];
+    }
+    bool asciiBeginsKey() const
+    {
+        return m_header.flags & format::kAsciiBeginsKey;
+    }
 
     // Whether the character occurs anywhere in some key.
     bool occursInKey(char32_t codePoint) const
@@ -79,13 +187,42 @@ public:
         return (word >> (codePoint & 63)) & 1;
     }
 
-    const format::StageHeader &header() const { return m_header; }
+    const format::StageHeader &header() const
+    {
+        return m_header;
+    }
 
 private:
+    static format::Node unpack(const format::Slot &slot)
+    {
+        format::Node node{};
+        node.slotBase = slot.slotBase;
+        node.slotBits = std::uint8_t((slot.head >> format::kSlotBitsShift) & 31);
+        node.flags = format::kNodeExists;
+        if (slot.head & format::kSlotHasEntry) {
+            node.flags |= format::kHasEntry;
+            if (slot.head & format::kSlotLongEntry) {
+                node.flags |= format::kLongEntry;
+                node.entry = slot.entry;
+            } else {
+                node.entry = slot.entry & 0xFFFFFF;
+                node.valueUtf8Length = std::uint8_t(slot.entry >> 24);
+                node.value = slot.value & 0xFFFFFF;
+                node.keyUtf8Length = std::uint8_t(slot.value >> 24);
+            }
+        }
+        return node;
+    }
+
     format::StageHeader m_header{};
     const unsigned char *m_firstIndex = nullptr;
     const unsigned char *m_firstBlocks = nullptr;
-    const unsigned char *m_nodes = nullptr;
+    const unsigned char *m_firstNodes = nullptr;
+    const unsigned char *m_charBlocks = nullptr;
+    const unsigned char *m_pairFilter = nullptr;
+    const unsigned char *m_pairTable = nullptr;
+    const unsigned char *m_pairValues = nullptr;
+    const unsigned char *m_tripleFilter = nullptr;
     const unsigned char *m_slotTable = nullptr;
     const unsigned char *m_entries = nullptr;
     const unsigned char *m_alternatives = nullptr;
@@ -93,6 +230,7 @@ private:
     const unsigned char *m_utf16Pool = nullptr;
     const unsigned char *m_keyCharIndex = nullptr;
     const unsigned char *m_keyCharBits = nullptr;
+    const unsigned char *m_edgeFilter = nullptr;
 };
 
 } // namespace morvelle::phrase

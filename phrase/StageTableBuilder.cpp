@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -155,10 +157,17 @@ private:
     }
 
     QByteArray write();
-    std::vector<std::uint32_t> writeEntries(ByteWriter &out, StageHeader &header);
+    void writeEntries(ByteWriter &out, StageHeader &header);
+    void placeSlots();
+    Node recordOf(std::uint32_t built) const;
     void writeFirstCharacters(ByteWriter &out, StageHeader &header);
-    void writeNodes(ByteWriter &out, StageHeader &header,
-                    const std::vector<std::uint32_t> &entryIndex);
+    void writeSlots(ByteWriter &out, StageHeader &header);
+    Slot packSlot(std::uint32_t codePoint, std::uint32_t built) const;
+    void writeEdgeFilter(ByteWriter &out, StageHeader &header);
+    std::uint32_t charEntryOf(std::uint32_t built) const;
+    void writePairFilter(ByteWriter &out, StageHeader &header);
+    void writePairTable(ByteWriter &out, StageHeader &header);
+    void writeTripleFilter(ByteWriter &out, StageHeader &header);
     void writeKeyCharacters(ByteWriter &out, StageHeader &header);
     void describe(StageHeader &header) const;
 
@@ -168,8 +177,20 @@ private:
     std::vector<SourceEntry> m_sources;
     std::vector<char32_t> m_keyChars;
     std::vector<char32_t> m_firstChars;
-    std::vector<std::uint32_t> m_order;   // build node -> written node
-    std::vector<std::uint32_t> m_byOrder; // written node -> build node
+    std::vector<std::uint32_t> m_order;   // build node -> breadth-first rank
+    std::vector<std::uint32_t> m_byOrder; // breadth-first rank -> build node
+    // What the written entries are, by source entry.
+    struct Written {
+        std::uint32_t index = kNoEntry;
+        Value value{};
+        bool longKey = false;
+    };
+    std::vector<Written> m_written;
+    // Where each build node's children are.
+    std::vector<std::uint32_t> m_slotBase;
+    std::vector<std::uint8_t> m_slotBits;
+    std::uint32_t m_slotCount = 0;
+    QByteArray m_valuePool;
 };
 
 Value appendValue(const QByteArray &utf8, QByteArray &utf8Pool, std::vector<char16_t> &utf16Pool)
@@ -185,19 +206,18 @@ Value appendValue(const QByteArray &utf8, QByteArray &utf8Pool, std::vector<char
     return value;
 }
 
-// Only the entries some node chooses are written; returns their written index by source id.
-std::vector<std::uint32_t> Builder::writeEntries(ByteWriter &out, StageHeader &header)
+// Only the entries some node chooses are written.
+void Builder::writeEntries(ByteWriter &out, StageHeader &header)
 {
-    std::vector<std::uint32_t> index(m_sources.size(), kNoEntry);
+    m_written.assign(m_sources.size(), Written{});
     std::vector<Entry> entries;
     std::vector<Value> alternatives;
     QByteArray utf8Pool;
     std::vector<char16_t> utf16Pool;
     for (const std::uint32_t built : m_byOrder) {
         const std::uint32_t source = m_nodes[built].chosen;
-        if (source == kNoEntry || index[source] != kNoEntry)
+        if (source == kNoEntry || m_written[source].index != kNoEntry)
             continue;
-        index[source] = std::uint32_t(entries.size());
         const SourceEntry &from = m_sources[source];
         const std::vector<QByteArray> &values = from.lexiconEntry->values;
         Entry entry{};
@@ -209,12 +229,18 @@ std::vector<std::uint32_t> Builder::writeEntries(ByteWriter &out, StageHeader &h
         entry.alternativeCount = std::uint16_t(values.size() - 1);
         for (std::size_t k = 1; k < values.size(); ++k)
             alternatives.push_back(appendValue(values[k], utf8Pool, utf16Pool));
+        m_written[source] = {std::uint32_t(entries.size()), entry.value,
+                             from.lexiconEntry->key.size() > 0xFF};
         entries.push_back(entry);
     }
+    m_valuePool = utf8Pool;
     header.entryCount = std::uint32_t(entries.size());
     header.alternativeCount = std::uint32_t(alternatives.size());
     header.utf8PoolSize = std::uint32_t(utf8Pool.size());
     header.utf16PoolSize = std::uint32_t(utf16Pool.size());
+    // Room after the pools, so a short value can be copied with a few whole-word moves.
+    utf8Pool.append(16, '\0');
+    utf16Pool.resize(utf16Pool.size() + 16, 0);
     out.alignTo8();
     header.entries = out.appendAll(entries);
     out.alignTo8();
@@ -223,60 +249,257 @@ std::vector<std::uint32_t> Builder::writeEntries(ByteWriter &out, StageHeader &h
     header.utf8Pool = out.appendBytes(utf8Pool);
     out.alignTo8();
     header.utf16Pool = out.appendAll(utf16Pool);
-    return index;
+}
+
+void Builder::placeSlots()
+{
+    m_slotBase.assign(m_nodes.size(), 0);
+    m_slotBits.assign(m_nodes.size(), 0);
+    for (const std::uint32_t built : m_byOrder) {
+        const std::size_t children = m_nodes[built].children.size();
+        // The root's children are found through the first-character table instead.
+        if (built == 0 || children == 0)
+            continue;
+        // At most three quarters full: the edge filter keeps most lookups of a missing child
+        // away, so what counts is the size.
+        std::uint8_t bits = 1;
+        while ((std::size_t(1) << bits) * 3 < 4 * children)
+            ++bits;
+        m_slotBits[built] = bits;
+        m_slotBase[built] = m_slotCount;
+        m_slotCount += 1u << bits;
+    }
+}
+
+Node Builder::recordOf(std::uint32_t built) const
+{
+    Node node{};
+    node.flags = kNodeExists;
+    node.slotBase = m_slotBase[built];
+    node.slotBits = m_slotBits[built];
+    const std::uint32_t source = m_nodes[built].chosen;
+    if (source == kNoEntry)
+        return node;
+    const Written &written = m_written[source];
+    node.flags |= kHasEntry;
+    node.entry = written.index;
+    if (written.longKey || written.value.utf8Length > 0xFF) {
+        node.flags |= kLongEntry;
+        return node;
+    }
+    node.keyUtf8Length = std::uint8_t(m_sources[source].lexiconEntry->key.size());
+    node.valueUtf8Length = std::uint8_t(written.value.utf8Length);
+    node.value = written.value.utf8Offset;
+    if (written.value.utf8Length <= 4) {
+        node.flags |= kInlineValue;
+        node.value = 0;
+        std::memcpy(&node.value, m_valuePool.constData() + written.value.utf8Offset,
+                    written.value.utf8Length);
+    }
+    return node;
 }
 
 void Builder::writeFirstCharacters(ByteWriter &out, StageHeader &header)
 {
     std::vector<std::uint16_t> blockOf(kBlockCount, 0);
-    std::vector<std::uint32_t> blocks(kBlockSize, 0); // block 0: no key starts there
+    std::vector<FirstBlock> blocks(1, FirstBlock{}); // block 0: no key starts there
+    std::vector<std::uint32_t> chars(kBlockSize, 0);
+    // Node 0 is no node: a lookup that finds nothing may read it instead of branching.
+    std::vector<Node> nodes(1, Node{});
+    // The root's children come in code point order, so each block's nodes are consecutive.
     for (const auto &[codePoint, child] : m_nodes[0].children) {
         std::uint16_t &block = blockOf[codePoint >> 8];
         if (block == 0) {
-            block = std::uint16_t(blocks.size() / kBlockSize);
-            blocks.resize(blocks.size() + kBlockSize, 0);
+            block = std::uint16_t(blocks.size());
+            blocks.push_back(FirstBlock{});
+            blocks.back().base = std::uint32_t(nodes.size());
+            chars.resize(chars.size() + kBlockSize, 0);
         }
-        blocks[std::size_t(block) * kBlockSize + (codePoint & 0xFF)] = m_order[child];
+        chars[std::size_t(block) * kBlockSize + (codePoint & 0xFF)] = charEntryOf(child);
+        FirstBlock &first = blocks[block];
+        const std::uint32_t word = (codePoint >> 6) & 3;
+        first.bits[word] |= 1ull << (codePoint & 63);
+        for (std::uint32_t later = word + 1; later < 4; ++later)
+            ++first.before[later];
+        nodes.push_back(recordOf(child));
     }
     out.alignTo8();
     header.firstIndex = out.appendAll(blockOf);
     out.alignTo8();
     header.firstBlocks = out.appendAll(blocks);
+    out.alignTo8();
+    header.firstNodes = out.appendAll(nodes);
+    out.alignTo8();
+    header.charBlocks = out.appendAll(chars);
 }
 
-void Builder::writeNodes(ByteWriter &out, StageHeader &header,
-                         const std::vector<std::uint32_t> &entryIndex)
+std::uint32_t Builder::charEntryOf(std::uint32_t built) const
 {
-    std::vector<Node> nodes;
-    std::vector<Slot> slotTable;
-    for (const std::uint32_t built : m_byOrder) {
-        const BuildNode &from = m_nodes[built];
-        Node node{};
-        node.entry = from.chosen == kNoEntry ? kNone : entryIndex[from.chosen];
-        // The root's children are found through the first-character table instead.
-        if (built != 0 && !from.children.empty()) {
-            std::uint8_t bits = 1;
-            while ((std::size_t(1) << bits) < 2 * from.children.size())
-                ++bits;
-            node.slotBits = bits;
-            node.slotBase = std::uint32_t(slotTable.size());
-            slotTable.resize(slotTable.size() + (std::size_t(1) << bits), Slot{0, 0});
-            const std::uint32_t mask = (1u << bits) - 1;
-            for (const auto &[codePoint, child] : from.children) {
-                std::uint32_t at = slotOf(codePoint, bits);
-                while (slotTable[node.slotBase + at].codePoint != 0)
-                    at = (at + 1) & mask;
-                slotTable[node.slotBase + at] = {std::uint32_t(codePoint), m_order[child]};
-            }
-        }
-        nodes.push_back(node);
+    const Node node = recordOf(built);
+    std::uint32_t entry = 0; // no key of its own: the character is copied
+    if (node.flags & kHasEntry) {
+        entry = (node.flags & kInlineValue) && node.valueUtf8Length <= 3
+                    ? kCharValue | (std::uint32_t(node.valueUtf8Length) << kCharLengthShift) |
+                          node.value
+                    : kCharSpecial;
     }
-    header.nodeCount = std::uint32_t(nodes.size());
-    header.slotCount = std::uint32_t(slotTable.size());
+    if (!m_nodes[built].children.empty())
+        entry |= kCharContinues;
+    return entry;
+}
+
+void Builder::writePairTable(ByteWriter &out, StageHeader &header)
+{
+    std::size_t pairs = 0;
+    for (const auto &[first, child] : m_nodes[0].children)
+        pairs += m_nodes[child].children.size();
+    // At most three quarters full.
+    std::uint32_t bits = 1;
+    while ((std::size_t(1) << bits) * 3 < pairs * 4)
+        ++bits;
+    std::vector<PairSlot> table(std::size_t(1) << bits, 0);
+    std::vector<std::uint64_t> values;
+    const std::uint32_t mask = (1u << bits) - 1;
+    for (const auto &[first, child] : m_nodes[0].children) {
+        for (const auto &[second, grandchild] : m_nodes[child].children) {
+            const BuildNode &node = m_nodes[grandchild];
+            PairSlot slot = std::uint64_t(first) | (std::uint64_t(second) << 21);
+            if (!node.children.empty())
+                slot |= kPairDeeper;
+            if (node.chosen != kNoEntry && m_sources[node.chosen].keyCodePoints == 2) {
+                const Written &written = m_written[node.chosen];
+                slot |= kPairTwoCharacters;
+                if (written.value.utf8Length > 8 || values.size() >= kPairValues) {
+                    slot |= kPairLong;
+                } else {
+                    std::uint64_t value = 0;
+                    std::memcpy(&value, m_valuePool.constData() + written.value.utf8Offset,
+                                written.value.utf8Length);
+                    slot |= (std::uint64_t(written.value.utf8Length) << kPairLengthShift) |
+                            (std::uint64_t(values.size()) << kPairValueShift);
+                    values.push_back(value);
+                }
+            }
+            std::uint32_t at = pairSlotOf(std::uint32_t(first), std::uint32_t(second), bits);
+            while (table[at] != 0)
+                at = (at + 1) & mask;
+            table[at] = slot;
+        }
+    }
+    header.pairTableBits = bits;
     out.alignTo8();
-    header.nodes = out.appendAll(nodes);
+    header.pairTable = out.appendAll(table);
+    out.alignTo8();
+    header.pairValues = out.appendAll(values);
+}
+
+void Builder::writeTripleFilter(ByteWriter &out, StageHeader &header)
+{
+    std::vector<std::array<char32_t, 3>> triples;
+    for (const auto &[first, child] : m_nodes[0].children) {
+        for (const auto &[second, grandchild] : m_nodes[child].children) {
+            for (const auto &[third, node] : m_nodes[grandchild].children)
+                triples.push_back({first, second, third});
+        }
+    }
+    std::uint32_t bits = 1;
+    while ((std::size_t(1) << bits) * 4 < triples.size())
+        ++bits;
+    std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
+    for (const auto &[first, second, third] : triples) {
+        const EdgeBits triple =
+            tripleBits(std::uint32_t(first), std::uint32_t(second), std::uint32_t(third), bits);
+        filter[triple.word] |= triple.mask;
+    }
+    header.tripleFilterBits = bits;
+    out.alignTo8();
+    header.tripleFilter = out.appendAll(filter);
+}
+
+void Builder::writePairFilter(ByteWriter &out, StageHeader &header)
+{
+    std::size_t pairs = 0;
+    for (const auto &[first, child] : m_nodes[0].children)
+        pairs += m_nodes[child].children.size();
+    std::uint32_t bits = 1;
+    while ((std::size_t(1) << bits) * 4 < pairs)
+        ++bits;
+    std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
+    for (const auto &[first, child] : m_nodes[0].children) {
+        for (const auto &[second, grandchild] : m_nodes[child].children) {
+            const EdgeBits pair = pairBits(std::uint32_t(first), std::uint32_t(second), bits);
+            filter[pair.word] |= pair.mask;
+        }
+    }
+    header.pairFilterBits = bits;
+    out.alignTo8();
+    header.pairFilter = out.appendAll(filter);
+}
+
+Slot Builder::packSlot(std::uint32_t codePoint, std::uint32_t built) const
+{
+    const Node node = recordOf(built);
+    Slot slot{};
+    slot.head = codePoint | (std::uint32_t(node.slotBits) << kSlotBitsShift);
+    slot.slotBase = node.slotBase;
+    if (!(node.flags & kHasEntry))
+        return slot;
+    const Written &written = m_written[m_nodes[built].chosen];
+    slot.head |= kSlotHasEntry;
+    const bool fits = !(node.flags & kLongEntry) && node.entry < (1u << 24) &&
+                      written.value.utf8Offset < (1u << 24);
+    if (!fits) {
+        slot.head |= kSlotLongEntry;
+        slot.entry = node.entry;
+        return slot;
+    }
+    slot.entry = node.entry | (std::uint32_t(node.valueUtf8Length) << 24);
+    slot.value = written.value.utf8Offset | (std::uint32_t(node.keyUtf8Length) << 24);
+    return slot;
+}
+
+void Builder::writeSlots(ByteWriter &out, StageHeader &header)
+{
+    std::vector<Slot> slotTable(m_slotCount, Slot{});
+    for (const std::uint32_t built : m_byOrder) {
+        const std::uint8_t bits = m_slotBits[built];
+        if (bits == 0)
+            continue;
+        const std::uint32_t mask = (1u << bits) - 1;
+        for (const auto &[codePoint, child] : m_nodes[built].children) {
+            std::uint32_t at = slotOf(codePoint, bits);
+            while (slotTable[m_slotBase[built] + at].head != 0)
+                at = (at + 1) & mask;
+            slotTable[m_slotBase[built] + at] = packSlot(std::uint32_t(codePoint), child);
+        }
+    }
+    header.nodeCount = std::uint32_t(m_nodes.size() - 1);
+    header.slotCount = m_slotCount;
     out.alignTo8();
     header.slotTable = out.appendAll(slotTable);
+}
+
+// About a dozen bits an edge: a few in a hundred lookups of a missing edge get through.
+void Builder::writeEdgeFilter(ByteWriter &out, StageHeader &header)
+{
+    std::size_t edges = 0;
+    for (const std::uint32_t built : m_byOrder)
+        edges += m_slotBits[built] != 0 ? m_nodes[built].children.size() : 0;
+    std::uint32_t bits = 1;
+    while ((std::size_t(1) << bits) * 8 < edges)
+        ++bits;
+    std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
+    for (const std::uint32_t built : m_byOrder) {
+        if (m_slotBits[built] == 0)
+            continue;
+        for (const auto &[codePoint, child] : m_nodes[built].children) {
+            const EdgeBits edge = edgeBits(m_slotBase[built], std::uint32_t(codePoint), bits);
+            filter[edge.word] |= edge.mask;
+        }
+    }
+    header.edgeFilterBits = bits;
+    out.alignTo8();
+    header.edgeFilter = out.appendAll(filter);
 }
 
 void Builder::writeKeyCharacters(ByteWriter &out, StageHeader &header)
@@ -319,13 +542,22 @@ void Builder::describe(StageHeader &header) const
         }
     }
     header.shrinkFactor = shrink;
+    header.lowestFirstCodePoint = 0x110000;
+    for (const char32_t codePoint : m_firstChars)
+        header.lowestFirstCodePoint =
+            std::min<std::uint32_t>(header.lowestFirstCodePoint, codePoint);
+    for (int lead = 0; lead < 256; ++lead)
+        header.leadSkip[lead] = std::uint8_t(lead < 0x80   ? 1
+                                             : lead < 0xE0 ? 2
+                                             : lead < 0xF0 ? 3
+                                                           : 4);
     for (const char32_t codePoint : m_firstChars) {
         if (codePoint < 0x80)
             header.flags |= kAsciiBeginsKey;
         const QByteArray utf8 = QString::fromUcs4(&codePoint, 1).toUtf8();
-        header.leadBytes[uchar(utf8[0])] = 1;
+        header.leadSkip[uchar(utf8[0])] = 0;
     }
-    header.leadBytes[0xE2] = 1; // U+2FF0..U+2FFF, the IDS operators
+    header.leadSkip[0xE2] = 0; // U+2FF0..U+2FFF, the IDS operators
 }
 
 QByteArray Builder::write()
@@ -333,9 +565,14 @@ QByteArray Builder::write()
     ByteWriter out;
     StageHeader header{};
     out.append(header);
-    const std::vector<std::uint32_t> entryIndex = writeEntries(out, header);
+    writeEntries(out, header);
+    placeSlots();
     writeFirstCharacters(out, header);
-    writeNodes(out, header, entryIndex);
+    writeSlots(out, header);
+    writeEdgeFilter(out, header);
+    writePairFilter(out, header);
+    writePairTable(out, header);
+    writeTripleFilter(out, header);
     writeKeyCharacters(out, header);
     describe(header);
     out.alignTo8();

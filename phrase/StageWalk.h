@@ -26,41 +26,37 @@ struct WalkStep {
 namespace walk
 {
 
-// The entry of the deepest node the text reaches from `node`, the node of the character before
-// `at`; `examinedEnd` becomes the end of what was looked at (past `end` if it ran out).
+// The deepest node the text reaches from `node`, the node of the character before `at`;
+// `examinedEnd` becomes the end of what was looked at (past `end` if it ran out).
 template <typename Codec>
-std::uint32_t deepestEntry(const StageTable &stage, std::uint32_t node,
-                           const typename Codec::Unit *at, const typename Codec::Unit *end,
-                           const typename Codec::Unit *&examinedEnd)
+format::Node deepestNode(const StageTable &stage, format::Node node, const typename Codec::Unit *at,
+                         const typename Codec::Unit *end, const typename Codec::Unit *&examinedEnd)
 {
-    format::Node current = stage.node(node);
-    while (current.slotBits != 0) {
+    while (node.slotBits != 0) {
         if (at >= end) {
             examinedEnd = end + 1;
-            return current.entry;
+            return node;
         }
         const auto character = Codec::decode(at, end);
-        const std::uint32_t child = stage.child(current, character.codePoint);
-        if (child == 0) {
+        if (!stage.child(node, character.codePoint, node)) {
             examinedEnd = at + character.length;
-            return current.entry;
+            return node;
         }
-        current = stage.node(child);
         at += character.length;
     }
     examinedEnd = at;
-    return current.entry;
+    return node;
 }
 
-// Whether a character starting with this unit cannot begin a key nor an IDS: a quick test that
-// may say no for characters that in fact begin nothing.
-inline bool surelyBeginsNothing(const StageTable &stage, char unit)
+// How far to skip a character starting with this unit that surely begins no key nor IDS, or 0
+// when it may (a quick test that may say so of characters that in fact begin nothing).
+inline int skipLength(const StageTable &stage, char unit)
 {
-    return !stage.leadBeginsKey(static_cast<unsigned char>(unit));
+    return stage.leadSkip(static_cast<unsigned char>(unit));
 }
-inline bool surelyBeginsNothing(const StageTable &stage, char16_t unit)
+inline int skipLength(const StageTable &stage, char16_t unit)
 {
-    return unit < 0x80 && !stage.asciiBeginsKey();
+    return unit < 0x80 && !stage.asciiBeginsKey() ? 1 : 0;
 }
 
 inline qsizetype asciiRun(const char *at, const char *end)
@@ -78,12 +74,6 @@ inline qsizetype asciiRun(const char *at, const char *end)
     return at - start;
 }
 
-inline int leadLength(char unit)
-{
-    const auto lead = static_cast<unsigned char>(unit);
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 } // namespace walk
 
 // The step at `at`, with what it looked at.
@@ -93,14 +83,14 @@ WalkStep decideStep(const StageTable &stage, const typename Codec::Unit *at,
 {
     const auto character = Codec::decode(at, end);
     WalkStep step{character.length, format::kNone, character.length};
-    if (const std::uint32_t first = stage.firstNode(character.codePoint)) {
+    if (format::Node first; stage.firstNode(character.codePoint, first)) {
         const typename Codec::Unit *examined = at;
-        const std::uint32_t entry =
-            walk::deepestEntry<Codec>(stage, first, at + character.length, end, examined);
+        const format::Node deepest =
+            walk::deepestNode<Codec>(stage, first, at + character.length, end, examined);
         step.examinedEnd = examined - at;
-        if (entry != format::kNone) {
-            step.entry = entry;
-            step.length = Codec::keyLength(stage.entry(entry));
+        if (deepest.flags & format::kHasEntry) {
+            step.entry = deepest.entry;
+            step.length = Codec::keyLength(stage.entry(deepest.entry));
             return step;
         }
     }
@@ -114,7 +104,7 @@ WalkStep decideStep(const StageTable &stage, const typename Codec::Unit *at,
 }
 
 // The walk at full speed: unmatched characters are handed over in runs as long as possible.
-// The visitor takes unmatched(from, to) and matched(at, entryIndex, entry).
+// The visitor takes unmatched(from, to) and matched(at, keyLength, node).
 template <typename Codec, typename Visitor>
 void walkStage(const StageTable &stage, const typename Codec::Unit *text,
                const typename Codec::Unit *end, Visitor &visitor)
@@ -125,27 +115,27 @@ void walkStage(const StageTable &stage, const typename Codec::Unit *text,
     const Unit *at = text;
     while (at < end) {
         const Unit unit = *at;
-        if (walk::surelyBeginsNothing(stage, unit)) {
+        if (const int skip = walk::skipLength(stage, unit)) {
             if constexpr (sizeof(Unit) == 1) {
-                at += static_cast<unsigned char>(unit) < 0x80 && asciiSkips
-                          ? walk::asciiRun(at, end)
-                          : walk::leadLength(unit);
-            } else {
-                ++at;
+                if (skip == 1 && asciiSkips) {
+                    at += walk::asciiRun(at, end);
+                    continue;
+                }
             }
+            at += skip;
             continue;
         }
         const auto character = Codec::decode(at, end);
-        if (const std::uint32_t first = stage.firstNode(character.codePoint)) {
+        if (format::Node first; stage.firstNode(character.codePoint, first)) {
             const Unit *examined;
-            const std::uint32_t entryIndex =
-                walk::deepestEntry<Codec>(stage, first, at + character.length, end, examined);
-            if (entryIndex != format::kNone) {
+            const format::Node deepest =
+                walk::deepestNode<Codec>(stage, first, at + character.length, end, examined);
+            if (deepest.flags & format::kHasEntry) {
                 if (run < at)
                     visitor.unmatched(run, at);
-                const format::Entry entry = stage.entry(entryIndex);
-                visitor.matched(at, entryIndex, entry);
-                at += Codec::keyLength(entry);
+                const qsizetype length = Codec::keyLength(stage, deepest);
+                visitor.matched(at, length, deepest);
+                at += length;
                 run = at;
                 continue;
             }
@@ -185,9 +175,9 @@ template <typename Codec> struct ConvertingVisitor {
     {
         out.append(from, to - from);
     }
-    void matched(const typename Codec::Unit *, std::uint32_t, const format::Entry &entry)
+    void matched(const typename Codec::Unit *, qsizetype, const format::Node &node)
     {
-        Codec::appendValue(stage, entry.value, out);
+        Codec::appendChosen(stage, node, out);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "StageTable.h"
 #include "UnitBuffer.h"
+#include "Utf8Validation.h"
 
 #include <cstring>
 
@@ -19,7 +20,7 @@ struct Utf8Codec {
         int length;
     };
 
-    static Character decode(const Unit *text, const Unit * /*end*/)
+    Q_ALWAYS_INLINE static Character decode(const Unit *text, const Unit * /*end*/)
     {
         const auto *bytes = reinterpret_cast<const unsigned char *>(text);
         const unsigned char lead = bytes[0];
@@ -35,6 +36,9 @@ struct Utf8Codec {
                 4};
     }
 
+    // Whether a valid character starts at `at` and ends by `end`.
+    static bool isWholeCharacter(const Unit *at, const Unit *end);
+
     // The start of the character that ends at `at`, which is after `begin`.
     static const Unit *previousStart(const Unit *begin, const Unit *at)
     {
@@ -46,12 +50,44 @@ struct Utf8Codec {
 
     static qsizetype keyLength(const format::Entry &entry) { return entry.keyUtf8Length; }
 
+    static qsizetype keyLength(const StageTable &stage, const format::Node &node)
+    {
+        if (node.flags & format::kLongEntry) [[unlikely]]
+            return stage.entry(node.entry).keyUtf8Length;
+        return node.keyUtf8Length;
+    }
+
     static void appendValue(const StageTable &stage, const format::Value &value,
                             UnitBuffer<Unit> &out)
     {
         out.append(stage.utf8(value), value.utf8Length);
     }
+
+    // The value a node chose, from the node itself when it is short: whole words are moved
+    // (the buffer has room, the pool has slack after its end) and only its length is kept.
+    static void appendChosen(const StageTable &stage, const format::Node &node,
+                             UnitBuffer<Unit> &out)
+    {
+        if (node.flags & format::kInlineValue) {
+            std::memcpy(out.tail(4), &node.value, 4);
+            out.commit(node.valueUtf8Length);
+        } else if (!(node.flags & format::kLongEntry) && node.valueUtf8Length <= 16) {
+            const char *from = stage.utf8Pool() + node.value;
+            char *to = out.tail(16);
+            std::memcpy(to, from, 16);
+            out.commit(node.valueUtf8Length);
+        } else {
+            appendValue(stage, stage.entry(node.entry).value, out);
+        }
+    }
 };
+
+inline bool Utf8Codec::isWholeCharacter(const Unit *at, const Unit *end)
+{
+    const auto lead = static_cast<unsigned char>(*at);
+    const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return length <= end - at && isValidUtf8(QByteArrayView(at, length));
+}
 
 struct Utf16Codec {
     using Unit = char16_t;
@@ -63,7 +99,7 @@ struct Utf16Codec {
 
     // Reads a pair only when both halves are there: the caller never lets a walk read past the
     // end, so a high surrogate at the end counts alone.
-    static Character decode(const Unit *text, const Unit *end)
+    Q_ALWAYS_INLINE static Character decode(const Unit *text, const Unit *end)
     {
         const char16_t unit = text[0];
         if (unit >= 0xD800 && unit < 0xDC00 && text + 1 < end && text[1] >= 0xDC00 &&
@@ -71,6 +107,8 @@ struct Utf16Codec {
             return {char32_t(0x10000 + ((unit - 0xD800) << 10) + (text[1] - 0xDC00)), 2};
         return {unit, 1};
     }
+
+    static bool isWholeCharacter(const Unit *, const Unit *) { return true; }
 
     static const Unit *previousStart(const Unit *begin, const Unit *at)
     {
@@ -81,6 +119,17 @@ struct Utf16Codec {
     }
 
     static qsizetype keyLength(const format::Entry &entry) { return entry.keyUtf16Length; }
+
+    static qsizetype keyLength(const StageTable &stage, const format::Node &node)
+    {
+        return stage.entry(node.entry).keyUtf16Length;
+    }
+
+    static void appendChosen(const StageTable &stage, const format::Node &node,
+                             UnitBuffer<Unit> &out)
+    {
+        appendValue(stage, stage.entry(node.entry).value, out);
+    }
 
     static void appendValue(const StageTable &stage, const format::Value &value,
                             UnitBuffer<Unit> &out)

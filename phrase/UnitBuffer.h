@@ -28,6 +28,8 @@ public:
 
     void append(const Unit *units, qsizetype count)
     {
+        if (count == 0)
+            return; // memcpy may not be given the null pointers of empty buffers
         reserveExtra(count);
         std::memcpy(m_data.get() + m_size, units, std::size_t(count) * sizeof(Unit));
         m_size += count;

@@ -95,7 +95,7 @@ int run(const Options &options)
     if (options.ambiguities) {
         AmbiguityRecordWriter writer(converter);
         ok = stream(options.block, [&](const QByteArray &held, bool atEnd) -> qsizetype {
-            out.clear();
+            out.resize(0);
             const ConversionStep step = writer.write(held, atEnd, out);
             writeAll(out);
             return step.invalidAt >= 0 ? -1 : step.consumed;
@@ -114,7 +114,7 @@ int run(const Options &options)
         });
     } else {
         ok = stream(options.block, [&](const QByteArray &held, bool atEnd) -> qsizetype {
-            out.clear();
+            out.resize(0);
             const ConversionStep step = converter->convertUtf8(held, atEnd, out);
             writeAll(out);
             if (step.invalidAt >= 0) {

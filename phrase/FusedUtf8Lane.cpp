@@ -1,0 +1,229 @@
+#include "FusedUtf8Lane.h"
+
+#include <bit>
+#include <cstring>
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether some byte of the word is zero.
+std::uint64_t zeroBytes(std::uint64_t word)
+{
+    return (word - kLowBits) & ~word & kHighBits;
+}
+
+} // namespace
+
+FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, UnitBuffer<char> &out)
+    : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
+      m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
+                                                             : nullptr),
+      m_out(out), m_normalizationFloor(0x110000),
+      m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
+{
+    for (const StageTable &stage : m_normalization)
+        m_normalizationFloor =
+            std::min<char32_t>(m_normalizationFloor, stage.header().lowestFirstCodePoint);
+    for (char32_t byte = 0; byte < 0x80; ++byte) {
+        m_asciiStarts[byte] = m_chain.charEntry(byte) != 0;
+        m_asciiStops[byte] = !leftAlone(byte);
+        if (m_asciiStarts[byte]) {
+            if (m_startCount < 4)
+                m_startWords[m_startCount] = kLowBits * byte;
+            m_manyStarts = ++m_startCount > 4;
+        }
+    }
+    for (bool stop : m_asciiStops)
+        m_manyStarts = m_manyStarts || stop;
+}
+
+bool FusedUtf8Lane::leftAlone(char32_t codePoint) const
+{
+    if (isIdsOperator(codePoint))
+        return false;
+    if (codePoint < m_normalizationFloor)
+        return true;
+    if (m_onlyNormalization)
+        return m_onlyNormalization->charEntry(codePoint) == 0;
+    for (const StageTable &stage : m_normalization) {
+        if (stage.charEntry(codePoint) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The character at `at`, of which four bytes are readable, judged as the validator judges;
+// without a branch on its length, which varies too much in mixed text to predict.
+FusedUtf8Lane::Character FusedUtf8Lane::read(const char *at) const
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, 4);
+    const std::uint32_t lead = word & 0xFF;
+    const std::uint32_t b1 = (word >> 8) & 0x3F;
+    const std::uint32_t b2 = (word >> 16) & 0x3F;
+    const std::uint32_t b3 = (word >> 24) & 0x3F;
+    const std::uint32_t length = 1 + (lead >= 0xC0) + (lead >= 0xE0) + (lead >= 0xF0);
+    const std::uint32_t two = ((lead & 0x1F) << 6) | b1;
+    const std::uint32_t three = ((lead & 0x0F) << 12) | (b1 << 6) | b2;
+    const std::uint32_t four = ((lead & 0x07) << 18) | (b1 << 12) | (b2 << 6) | b3;
+    const bool validOne = lead < 0x80;
+    const bool validTwo = (lead >= 0xC2) & ((word & 0xC000) == 0x8000);
+    const bool validThree =
+        ((word & 0xC0C000) == 0x808000) & (three >= 0x800) & (three - 0xD800 >= 0x800);
+    const bool validFour = (lead <= 0xF4) & ((word & 0xC0C0C000) == 0x80808000) &
+                           (four >= 0x10000) & (four <= 0x10FFFF);
+    const char32_t codePoint = length == 1 ? lead : length == 2 ? two : length == 3 ? three : four;
+    const bool valid = length == 1   ? validOne
+                       : length == 2 ? validTwo
+                       : length == 3 ? validThree
+                                     : validFour;
+    // Past U+10FFFF the tables have no entry: such a character stops the lane unlooked-up.
+    return {valid ? codePoint : 0, int(length), word, valid && leftAlone(codePoint)};
+}
+
+// ASCII bytes from `at` that begin no key and that the normalization leaves alone.
+const char *FusedUtf8Lane::asciiRun(const char *at, const char *laneEnd) const
+{
+    if (!m_manyStarts) {
+        while (at + 8 <= laneEnd) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            std::uint64_t stop = word & kHighBits;
+            for (int k = 0; k < m_startCount; ++k)
+                stop |= zeroBytes(word ^ m_startWords[k]);
+            if (stop) {
+                // The first stop byte: the lowest set high bit, little-endian.
+                return at + (std::countr_zero(stop) >> 3);
+            }
+            at += 8;
+        }
+    }
+    while (at < laneEnd) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x80 || m_asciiStarts[byte] || m_asciiStops[byte])
+            break;
+        ++at;
+    }
+    return at;
+}
+
+// A step where a key longer than the character may start, or its value is long: the trie walk
+// from the character's node, reading (and checking) only what it needs. Taken only if all it
+// reads is valid and left alone by the normalization; otherwise nothing is written and the
+// lane stops there.
+bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool longer)
+{
+    format::Node node;
+    m_chain.firstNode(current.codePoint, node);
+    const char *next = at + current.length;
+    bool filtered = longer; // the pair filter has let the next character through
+    for (const char *cursor = next; node.slotBits != 0;) {
+        const Character character = read(cursor);
+        if (!character.clean)
+            return false;
+        format::Node child;
+        if (!m_chain.child(node, character.codePoint, child, filtered))
+            break;
+        filtered = false;
+        node = child;
+        cursor += character.length;
+    }
+    if (node.flags & format::kHasEntry) {
+        Utf8Codec::appendChosen(m_chain, node, m_out);
+        at += Utf8Codec::keyLength(m_chain, node);
+    } else {
+        m_out.append(at, current.length);
+        at = next;
+    }
+    return true;
+}
+
+const char *FusedUtf8Lane::convert(const char *text, const char *end)
+{
+    // Every read stays four bytes clear of the end, and a match step a longest key clear.
+    const char *const laneEnd = end - std::min<qsizetype>(end - text, m_lookahead + 8);
+    const char *at = text;
+    m_out.reserveExtra(4 * (end - text) + 16);
+    char *write = m_out.data() + m_out.size();
+    auto commit = [&] { m_out.commit(write - (m_out.data() + m_out.size())); };
+    Character current{};
+    bool haveCurrent = false; // `current` is the character at `at`, read already
+    while (at < laneEnd) {
+        if (!haveCurrent) {
+            if (static_cast<unsigned char>(*at) < 0x80) {
+                const char *runEnd = asciiRun(at, laneEnd);
+                std::memcpy(write, at, std::size_t(runEnd - at));
+                write += runEnd - at;
+                at = runEnd;
+                if (at >= laneEnd)
+                    break;
+            }
+            current = read(at);
+        }
+        const char *next = at + current.length;
+        const Character following = read(next);
+        if (!current.clean || !following.clean)
+            break;
+        const std::uint32_t entry = m_chain.charEntry(current.codePoint);
+        const bool longer = ((entry & format::kCharContinues) != 0) &
+                            m_chain.mayContinue(current.codePoint, following.codePoint);
+        const bool special = (entry & format::kCharSpecial) != 0;
+        if (longer | special) [[unlikely]] {
+            if (!special) {
+                // Most often the pair table settles it: the two characters, or the first.
+                const format::PairSlot pair = m_chain.pair(current.codePoint, following.codePoint);
+                const char *third = next + following.length;
+                const Character after = read(third);
+                if (!after.clean)
+                    break;
+                const bool deeper = (pair & format::kPairDeeper) &&
+                                    m_chain.mayContinueThree(current.codePoint, following.codePoint,
+                                                             after.codePoint);
+                if (!deeper && !(pair & format::kPairLong)) {
+                    if (pair & format::kPairTwoCharacters) {
+                        const std::uint64_t value = m_chain.pairValue(pair);
+                        std::memcpy(write, &value, 8);
+                        write += (pair >> format::kPairLengthShift) & 15;
+                        at = third;
+                        haveCurrent = after.codePoint >= 0x80 || m_asciiStarts[after.codePoint];
+                        current = after;
+                        continue;
+                    }
+                    const bool converted = (entry & format::kCharValue) != 0;
+                    const std::uint32_t bytes = converted ? entry : current.bytes;
+                    std::memcpy(write, &bytes, 4);
+                    write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
+                    at = next;
+                    haveCurrent = following.codePoint >= 0x80 || m_asciiStarts[following.codePoint];
+                    current = following;
+                    continue;
+                }
+            }
+            commit();
+            haveCurrent = false;
+            if (!matchStep(at, current, longer))
+                break;
+            m_out.reserveExtra(4 * (end - at) + 16);
+            write = m_out.data() + m_out.size();
+            continue;
+        }
+        const bool converted = (entry & format::kCharValue) != 0;
+        const std::uint32_t bytes = converted ? entry : current.bytes;
+        std::memcpy(write, &bytes, 4);
+        write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
+        at = next;
+        // An ASCII character that begins nothing goes with the run that follows it.
+        haveCurrent = following.codePoint >= 0x80 || m_asciiStarts[following.codePoint];
+        current = following;
+    }
+    commit();
+    return at;
+}
+
+} // namespace morvelle::phrase

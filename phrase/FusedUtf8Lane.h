@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PhraseData.h"
+#include "StageWalk.h"
+
+namespace morvelle::phrase
+{
+
+// The whole conversion of a configuration without segmentation and with one conversion stage
+// (s2t, t2s, t2tw, ...), over UTF-8, in one pass: each character is read once, validated,
+// checked against the normalization (which almost always leaves text alone) and converted
+// through a table of four bytes a character, written as four bytes of which its length is
+// kept. ASCII between the characters that concern the stage goes through a word at a time.
+//
+// The lane stops, leaving the rest to the general walks, at the first character that is not
+// valid UTF-8, that a normalization stage might change (or an IDS operator), or where its
+// reading would come near the end; everything before the place it returns is converted, that
+// place is a boundary of every walk, and all text before it is valid and unnormalized.
+class FusedUtf8Lane
+{
+public:
+    static bool suits(const StagePipeline &pipeline)
+    {
+        return !pipeline.segmentation && pipeline.chain.size() == 1;
+    }
+
+    FusedUtf8Lane(const StagePipeline &pipeline, UnitBuffer<char> &out);
+
+    const char *convert(const char *text, const char *end);
+
+private:
+    struct Character {
+        char32_t codePoint;
+        int length;
+        std::uint32_t bytes; // the character's bytes, and what follows, little-endian
+        bool clean;          // valid, and left alone by the normalization
+    };
+
+    Q_ALWAYS_INLINE Character read(const char *at) const;
+    Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
+    const char *asciiRun(const char *at, const char *laneEnd) const;
+    bool matchStep(const char *&at, const Character &current, bool longer);
+
+    const StageTable &m_chain;
+    const std::vector<StageTable> &m_normalization;
+    const StageTable *m_onlyNormalization; // the usual case: one stage
+    UnitBuffer<char> &m_out;
+    char32_t m_normalizationFloor; // no normalization key starts below
+    // ASCII: bytes a key of the stage starts with (handled one by one) and bytes the
+    // normalization might change (where the lane stops).
+    bool m_asciiStarts[128] = {};
+    bool m_asciiStops[128] = {};
+    std::uint64_t m_startWords[4] = {}; // up to four starting bytes, broadcast for word tests
+    int m_startCount = 0;
+    bool m_manyStarts = false;
+    qsizetype m_lookahead; // bytes a match step may read
+};
+
+} // namespace morvelle::phrase
