@@ -1,24 +1,11 @@
 #include "BoxMarks.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 
-namespace
-{
-
-// A dotted underline in the Silver look's muted blue: visible, easy to read past.
-QTextCharFormat markFormat()
-{
-    QTextCharFormat format;
-    format.setUnderlineStyle(QTextCharFormat::DotLine);
-    format.setUnderlineColor(QColor(0x5f, 0x7f, 0xa8));
-    return format;
-}
-
-} // namespace
-
-BoxMarks::BoxMarks(QPlainTextEdit &box) : QObject(&box), m_box(box), m_format(markFormat())
+BoxMarks::BoxMarks(QPlainTextEdit &box) : QObject(&box), m_box(box)
 {
     connect(box.document(), &QTextDocument::contentsChange, this, &BoxMarks::followEdit);
 }
@@ -27,13 +14,8 @@ void BoxMarks::setMarks(const std::vector<morvelle::MarkedSpan> &marks)
 {
     m_marks.clear();
     m_marks.reserve(marks.size());
-    QTextDocument *document = m_box.document();
-    for (const morvelle::MarkedSpan &span : marks) {
-        QTextCursor cursor(document);
-        cursor.setPosition(int(span.offset));
-        cursor.setPosition(int(span.offset + span.length), QTextCursor::KeepAnchor);
-        m_marks.push_back({cursor, span.candidates.value(0), span.candidates});
-    }
+    for (const morvelle::MarkedSpan &span : marks)
+        m_marks.push_back({int(span.offset), span.candidates.value(0), span.candidates});
     redraw();
     emit countChanged();
 }
@@ -54,20 +36,29 @@ void BoxMarks::setShown(bool shown)
     emit countChanged();
 }
 
+qsizetype BoxMarks::firstEndingAfter(int position) const
+{
+    return std::upper_bound(m_marks.begin(), m_marks.end(), position,
+                            [](int at, const Mark &mark) { return at < mark.end(); }) -
+           m_marks.begin();
+}
+
 qsizetype BoxMarks::markAt(int position) const
 {
-    const auto found =
-        std::upper_bound(m_marks.begin(), m_marks.end(), position,
-                         [](int at, const Mark &mark) { return at < mark.cursor.selectionEnd(); });
-    if (found == m_marks.end() || found->cursor.selectionStart() > position)
+    const auto found = std::upper_bound(m_marks.begin(), m_marks.end(), position,
+                                        [](int at, const Mark &mark) { return at < mark.end(); });
+    if (found == m_marks.end() || found->start > position)
         return -1;
     return found - m_marks.begin();
 }
 
 void BoxMarks::choose(qsizetype mark, const QString &candidate)
 {
-    QTextCursor cursor = m_marks.at(size_t(mark)).cursor;
+    const Mark chosen = m_marks.at(size_t(mark));
     m_marks.erase(m_marks.begin() + mark); // before the edit, so it does not follow it
+    QTextCursor cursor(m_box.document());
+    cursor.setPosition(chosen.start);
+    cursor.setPosition(chosen.end(), QTextCursor::KeepAnchor);
     cursor.beginEditBlock();
     cursor.insertText(candidate);
     cursor.endEditBlock();
@@ -75,50 +66,45 @@ void BoxMarks::choose(qsizetype mark, const QString &candidate)
     emit countChanged();
 }
 
-// A mark the edit touched stays only while its characters are still there as they were; an edit
-// right beside it must not stretch it.
-void BoxMarks::followEdit(int position, int, int added)
+// Marks after the edit move with the text; a mark whose characters the edit removed, replaced or
+// split goes. An edit right beside a mark leaves it as it was.
+void BoxMarks::followEdit(int position, int removed, int added)
 {
-    const auto first =
-        std::lower_bound(m_marks.begin(), m_marks.end(), position,
-                         [](const Mark &mark, int at) { return mark.cursor.selectionEnd() < at; });
-    auto last = first;
-    while (last != m_marks.end() && last->cursor.selectionStart() <= position + added)
-        ++last;
-    if (first == last)
+    const auto first = std::upper_bound(m_marks.begin(), m_marks.end(), position,
+                                        [](int at, const Mark &mark) { return at < mark.end(); });
+    if (first == m_marks.end())
         return;
-    const auto kept = std::remove_if(first, last, [this](Mark &mark) { return !stillMarks(mark); });
-    const bool changed = kept != last;
-    m_marks.erase(kept, last);
-    if (changed) {
-        redraw();
-        emit countChanged();
+    const int changedEnd = position + removed;
+    const int shift = added - removed;
+    auto kept = first;
+    for (auto mark = first; mark != m_marks.end(); ++mark) {
+        if (mark->start >= changedEnd) {
+            mark->start += shift;
+        } else if (removed != added || !textIsAt(*mark)) {
+            continue; // its characters are gone (a change of formats alone keeps them)
+        }
+        if (kept != mark)
+            *kept = std::move(*mark);
+        ++kept;
     }
+    const bool dropped = kept != m_marks.end();
+    m_marks.erase(kept, m_marks.end());
+    redraw();
+    if (dropped)
+        emit countChanged();
 }
 
-bool BoxMarks::stillMarks(Mark &mark) const
+bool BoxMarks::textIsAt(const Mark &mark) const
 {
-    if (!mark.cursor.hasSelection())
-        return false;
-    const int start = mark.cursor.selectionStart();
-    QTextCursor exact(m_box.document());
-    exact.setPosition(start);
-    exact.setPosition(
-        std::min(start + int(mark.text.size()), m_box.document()->characterCount() - 1),
-        QTextCursor::KeepAnchor);
-    if (exact.selectedText() != mark.text)
-        return false;
-    mark.cursor = exact;
+    const QTextDocument &document = *m_box.document();
+    for (qsizetype unit = 0; unit < mark.text.size(); ++unit) {
+        if (document.characterAt(mark.start + int(unit)) != mark.text[unit])
+            return false;
+    }
     return true;
 }
 
 void BoxMarks::redraw()
 {
-    QList<QTextEdit::ExtraSelection> selections;
-    if (m_shown) {
-        selections.reserve(qsizetype(m_marks.size()));
-        for (const Mark &mark : m_marks)
-            selections.append({mark.cursor, m_format});
-    }
-    m_box.setExtraSelections(selections);
+    m_box.viewport()->update();
 }

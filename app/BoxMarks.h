@@ -2,10 +2,9 @@
 
 #include "TextConverter.h"
 
+#include <QColor>
 #include <QObject>
 #include <QStringList>
-#include <QTextCharFormat>
-#include <QTextCursor>
 #include <vector>
 
 class QPlainTextEdit;
@@ -14,6 +13,9 @@ class QPlainTextEdit;
 // quiet dotted underline. The core reports them; this only keeps and draws them. They are not
 // part of the document, so they never enter the undo history; they follow the text as it is
 // edited and go with the characters they mark.
+//
+// Places are plain offsets, moved on each edit. The box draws them itself (see MemoEdit), only
+// where it is visible: extra selections would lay out every paragraph that holds a mark.
 class BoxMarks : public QObject
 {
     Q_OBJECT
@@ -34,7 +36,13 @@ public:
     QString textOf(qsizetype mark) const { return m_marks.at(size_t(mark)).text; }
     // The text chosen first, then the others.
     QStringList candidatesOf(qsizetype mark) const { return m_marks.at(size_t(mark)).candidates; }
-    int startOf(qsizetype mark) const { return m_marks.at(size_t(mark)).cursor.selectionStart(); }
+    int startOf(qsizetype mark) const { return m_marks.at(size_t(mark)).start; }
+    int endOf(qsizetype mark) const { return m_marks.at(size_t(mark)).end(); }
+    // The first mark that ends after `position`, or count(): where drawing from there starts.
+    qsizetype firstEndingAfter(int position) const;
+
+    // The colour of the dotted underline: the Silver look's blue.
+    static QColor colour() { return QColor(0x2f, 0x5f, 0x9e); }
 
     // Puts `candidate` in place of the marked text as one step Ctrl+Z takes back; the mark goes,
     // the others stay.
@@ -45,17 +53,17 @@ signals:
 
 private:
     struct Mark {
-        QTextCursor cursor; // selects the marked text
+        int start; // in the document
         QString text;
         QStringList candidates;
+        int end() const { return start + int(text.size()); }
     };
 
     void followEdit(int position, int removed, int added);
-    bool stillMarks(Mark &mark) const;
+    bool textIsAt(const Mark &mark) const;
     void redraw();
 
     QPlainTextEdit &m_box;
     std::vector<Mark> m_marks; // in text order
     bool m_shown = true;
-    QTextCharFormat m_format;
 };

@@ -6,7 +6,10 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QToolTip>
 #include <memory>
 
@@ -82,6 +85,50 @@ bool MemoEdit::viewportEvent(QEvent *event)
 }
 
 // From the keyboard (the menu key, Shift+F10) the menu is about the text cursor's place.
+// The box's text first, then a dotted underline under each mark in the paragraphs in sight.
+void MemoEdit::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!m_marks.isShown() || m_marks.count() == 0)
+        return;
+    QPainter painter(viewport());
+    QPen pen(BoxMarks::colour());
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    const QRectF area = event->rect();
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+        if (bounds.top() > area.bottom())
+            break;
+        if (block.isVisible() && bounds.bottom() >= area.top())
+            drawMarks(painter, block, bounds);
+    }
+}
+
+void MemoEdit::drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &bounds) const
+{
+    const QTextLayout *layout = block.layout();
+    const int blockStart = block.position();
+    const int blockEnd = blockStart + block.length() - 1;
+    for (qsizetype mark = m_marks.firstEndingAfter(blockStart);
+         mark < m_marks.count() && m_marks.startOf(mark) < blockEnd; ++mark) {
+        const int from = m_marks.startOf(mark) - blockStart;
+        const int to = std::min(m_marks.endOf(mark), blockEnd) - blockStart;
+        for (int index = 0; index < layout->lineCount(); ++index) {
+            const QTextLine line = layout->lineAt(index);
+            const int lineStart = line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            if (to <= lineStart || from >= lineEnd)
+                continue;
+            const qreal left = line.cursorToX(std::max(from, lineStart));
+            const qreal right = line.cursorToX(std::min(to, lineEnd));
+            const qreal y = bounds.top() + line.y() + line.ascent() + 2.5;
+            painter.drawLine(QPointF(bounds.left() + left, y), QPointF(bounds.left() + right, y));
+        }
+    }
+}
+
 void MemoEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;

@@ -4,6 +4,9 @@
 
 #include <QPlainTextEdit>
 
+class QPainter;
+class QTextBlock;
+
 // A plain-text box that also reports a double-click, after its usual word selection, pastes
 // plain text straight into its document, and shows the places a conversion marked: their
 // candidates as a tooltip, and in the context menu to choose from.
@@ -27,6 +30,7 @@ signals:
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     // QPlainTextEdit builds a whole second document of the text first, which doubles the time
@@ -34,6 +38,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &area) const;
     // The usual edit actions, after the other candidates of `mark` (none for -1).
     QMenu *contextMenuFor(qsizetype mark, const QPoint &point);
 

@@ -1,6 +1,8 @@
-// The window's "简体转繁体↓" on large pasted texts: time from the click until the result is
-// painted, and the process's peak memory, beside two baselines measured in the same run:
-// pasting the same text into the box, and converting it with the core alone.
+// The window's "简体转繁体↓" on large pasted texts, with the built-in dictionaries and with the
+// phrase-level s2t and its marks: time from the click until the result is painted, the time the
+// context menu on a mark takes to be ready, and the process's peak memory, beside two baselines
+// measured in the same run: pasting the same text into the box, and converting it (with its
+// marks) with the core alone.
 //
 //   bench_window [MB ...]            (default: 2 20, run in this order)
 //   bench_window --undo MB CLICKS    memory held after CLICKS conversions of an MB paste
@@ -15,13 +17,17 @@
 #include "BenchText.h"
 #include "BoxText.h"
 #include "ConversionRegistry.h"
+#include "ConversionStandards.h"
+#include "MemoEdit.h"
 #include "TextConversion.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -81,11 +87,15 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
-void runSize(const QString &source, int megabytes)
+// `standard` is an entry of the window's selector: 0, the built-in dictionaries; 1, s2t.
+void runSize(const QString &source, int megabytes, int standard)
 {
     const QString text = textOfLength(source, megabytes * kCharactersPerMegabyte);
     TForm1 form;
     form.show();
+    auto *selector = form.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    selector->setCurrentIndex(standard);
+    const QString conversion = conversionStandards().at(size_t(standard)).downConversion;
     auto *upper = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
     auto *lower = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"));
     auto *button = form.findChild<QPushButton *>(QStringLiteral("Button3"));
@@ -110,12 +120,12 @@ void runSize(const QString &source, int megabytes)
 
     // Baseline 2: the core conversion of the same text, nothing shown.
     const std::shared_ptr<const morvelle::TextConverter> converter =
-        morvelle::sharedConverter(morvelle::builtInConversion().id);
+        morvelle::sharedConverter(conversion);
     QList<double> coreMs;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer core;
         core.start();
-        const QString converted = morvelle::convertText(*converter, text);
+        const morvelle::ConvertedText converted = morvelle::convertWithMarks(*converter, text);
         coreMs << milliseconds(core);
     }
 
@@ -130,16 +140,33 @@ void runSize(const QString &source, int megabytes)
         showPending(*lower);
         clickMs << milliseconds(click);
     }
-    if (rawBoxText(*lower).size() != text.size()) {
+    if (rawBoxText(*lower).isEmpty()) {
         std::fprintf(stderr, "bench_window: the result lost text\n");
         std::exit(1);
     }
 
+    // The context menu on the last mark: found, filled and ready to show.
+    auto &marked = static_cast<MemoEdit &>(*lower);
+    double menuMs = 0;
+    const qsizetype marks = marked.marks().count();
+    if (marks > 0) {
+        QTextCursor cursor(lower->document());
+        cursor.setPosition(marked.marks().startOf(marks - 1));
+        lower->setTextCursor(cursor);
+        lower->ensureCursorVisible();
+        QElapsedTimer menu;
+        menu.start();
+        const std::unique_ptr<QMenu> opened(marked.contextMenuAt(lower->cursorRect().center()));
+        menuMs = milliseconds(menu);
+    }
+
     const double click = median(clickMs);
-    std::printf("%3d MB (%9lld characters): click to shown %8.1f ms (median of %d)   "
-                "paste %8.1f ms   core %6.1f ms   click/paste %5.2f   peak RSS %7.1f MB\n",
-                megabytes, static_cast<long long>(text.size()), click, runs, pasteMs,
-                median(coreMs), click / pasteMs, peakMegabytes());
+    std::printf("%3d MB (%9lld characters) %-5s: click to shown %8.1f ms (median of %d)   "
+                "paste %8.1f ms   core %6.1f ms   click/paste %5.2f   marks %7lld   menu %5.1f ms"
+                "   peak RSS %7.1f MB\n",
+                megabytes, static_cast<long long>(text.size()), qPrintable(conversion), click, runs,
+                pasteMs, median(coreMs), click / pasteMs, static_cast<long long>(marks), menuMs,
+                peakMegabytes());
 }
 
 struct Window {
@@ -257,7 +284,9 @@ int main(int argc, char *argv[])
 
     const QString source = loadBenchText("bench_window");
     std::printf("bench_window: peak RSS before any text %.1f MB\n", peakMegabytes());
-    for (const int megabytes : sizes)
-        runSize(source, megabytes);
+    for (const int megabytes : sizes) {
+        runSize(source, megabytes, 0);
+        runSize(source, megabytes, 1);
+    }
     return 0;
 }

@@ -54,6 +54,29 @@ QPoint pointOver(MemoEdit &target, int position)
     return QPoint((left.x() + right.x()) / 2, left.center().y());
 }
 
+// Whether the box shows a mark's underline below the characters from `from` to `to`: its colour
+// in the lower half of their line, as painted now.
+bool underlined(MemoEdit &target, int from, int to)
+{
+    const QImage image = target.viewport()->grab().toImage();
+    QTextCursor cursor(target.document());
+    cursor.setPosition(from);
+    const QRect start = target.cursorRect(cursor);
+    cursor.setPosition(to);
+    const QRect end = target.cursorRect(cursor);
+    const QColor mark = BoxMarks::colour();
+    const qreal ratio = target.viewport()->devicePixelRatioF();
+    for (int y = start.center().y(); y <= start.bottom() + 3; ++y) {
+        for (int x = start.x() + 1; x < end.x() - 1; ++x) {
+            const QColor pixel = image.pixelColor(int(x * ratio), int(y * ratio));
+            if (qAbs(pixel.red() - mark.red()) < 40 && qAbs(pixel.green() - mark.green()) < 40 &&
+                qAbs(pixel.blue() - mark.blue()) < 40)
+                return true;
+        }
+    }
+    return false;
+}
+
 QStringList choicesIn(const QMenu &menu)
 {
     QStringList choices;
@@ -206,7 +229,12 @@ private slots:
             QCOMPARE(marks.textOf(mark), expected.text.mid(span.offset, span.length));
             QCOMPARE(marks.candidatesOf(mark), span.candidates);
         }
-        QCOMPARE(box(form, "Memo2").extraSelections().size(), marks.count());
+        // Drawn under each of them, and under nothing else (the comma).
+        MemoEdit &lower = box(form, "Memo2");
+        for (qsizetype mark = 0; mark < marks.count(); ++mark)
+            QVERIFY(underlined(lower, marks.startOf(mark), marks.endOf(mark)));
+        const int comma = int(expected.text.indexOf(u'，'));
+        QVERIFY(!underlined(lower, comma, comma + 1));
         QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(),
                  QStringLiteral("%1 处可选").arg(marks.count()));
 
@@ -321,10 +349,11 @@ private slots:
         box(form, "Memo1").setPlainText(kSimplified);
         click(form, "Button3");
         MemoEdit &lower = box(form, "Memo2");
-        QVERIFY(!lower.extraSelections().isEmpty());
+        const BoxMarks &marks = lower.marks();
+        QVERIFY(underlined(lower, marks.startOf(0), marks.endOf(0)));
 
         QTest::mouseClick(control<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
-        QVERIFY(lower.extraSelections().isEmpty());
+        QVERIFY(!underlined(lower, marks.startOf(0), marks.endOf(0)));
         QVERIFY(control<QStatusBar>(form, "StatusBar1")->currentMessage().isEmpty());
         QCOMPARE(lower.markUnder(pointOver(lower, lower.marks().startOf(0))), -1);
         QCOMPARE(QSettings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle"))
@@ -333,7 +362,7 @@ private slots:
                  false);
 
         QTest::mouseClick(control<QCheckBox>(form, "CheckBox1"), Qt::LeftButton);
-        QCOMPARE(lower.extraSelections().size(), lower.marks().count());
+        QVERIFY(underlined(lower, marks.startOf(0), marks.endOf(0)));
     }
 };
 
