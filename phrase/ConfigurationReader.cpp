@@ -218,12 +218,13 @@ QString ConfigurationReader::resolve(const QString &file) const
     QStringList folders{m_folder, QDir::currentPath()};
     folders += m_fallbackFolders;
     for (const QString &folder : folders) {
-        const QString candidate = QDir(folder).filePath(file);
+        const QString candidate = QDir::cleanPath(QDir(folder).filePath(file));
         if (QFileInfo(candidate).isFile())
             return candidate;
     }
-    fail(QStringLiteral("dictionary \"%1\" not found (searched %2)")
-             .arg(file, folders.join(QStringLiteral(", "))));
+    fail(QStringLiteral("dictionary \"%1\" not found beside the configuration, in the current "
+                        "folder (%2) or among the standard dictionaries")
+             .arg(file, QDir::currentPath()));
 }
 
 void ConfigurationReader::fail(const QString &reason) const

@@ -1,0 +1,99 @@
+// The matching rules on small text-dictionary configurations of the user's own kind, with the
+// outputs of the reference converter pinned: the longest key, group policies (union, short
+// circuit, nested), stages feeding stages, segments converting apart, normalization first,
+// several values, inline entries, a value that deletes, tofu-risk dictionaries.
+
+#include "ConfigurationLoader.h"
+#include "PhraseTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace morvelle;
+using namespace morvelle::phrase;
+using namespace phrase_testing;
+
+class TestPhraseRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void converts_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("expectedWithTofu");
+        const auto row = [](const char *name, const char *configuration, const char *input,
+                            const char *expected, const char *withTofu = nullptr) {
+            QTest::newRow(name) << QString::fromUtf8(configuration) << QString::fromUtf8(input)
+                                << QString::fromUtf8(expected)
+                                << QString::fromUtf8(withTofu ? withTofu : expected);
+        };
+        row("the longest key of a dictionary", "longest.json", "abcab", "32");
+        row("union: longest of all, earlier on a tie", "union.json", "abc ab", "Y X");
+        row("short circuit: first with a match", "short-circuit.json", "abc", "Pbc");
+        row("union inside a short circuit", "nested.json", "abc ad", "Y Zd");
+        row("a stage converts the previous output", "chain.json", "ab", "cc");
+        row("segments convert apart", "segmented.json", "abc", "abc");
+        row("no segmentation: one segment", "unsegmented.json", "abc", "aX");
+        row("normalization first", "normalized.json", "xbc xa", "3 11");
+        row("first value, phrase, inline, deletion", "values.json", "我的头发很长，发d。",
+            "我的頭髮很长，發。");
+        row("tofu-risk dictionaries and stages", "tofu.json", "qab", "qbb", "Tcc");
+        row("a description is one unit", "longest.json", "⿰ab a", "⿰ab 1");
+    }
+
+    void converts()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(QString, expectedWithTofu);
+        const auto plain = loadConfigurationFile(fixture(configuration), {});
+        QCOMPARE(convertUtf16(*plain, input), expected);
+        QCOMPARE(QString::fromUtf8(convertUtf8(*plain, input.toUtf8())), expected);
+        const auto withTofu = loadConfigurationFile(fixture(configuration), {true});
+        QCOMPARE(convertUtf16(*withTofu, input), expectedWithTofu);
+    }
+
+    // A configuration of one's own may name the standard dictionaries without a copy beside it,
+    // and a dictionary beside it wins over the standard one of the same name.
+    void findsDictionariesBesideItThenAmongTheStandardOnes()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(QDir(folder.path()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(QStringLiteral("mine.json"), R"({ "conversion_chain": [{ "dict": {
+            "type": "group", "dicts": [
+                { "type": "text", "file": "phrases.txt" },
+                { "type": "ocd2", "file": "STCharacters.ocd2" } ] } }] })");
+        write(QStringLiteral("phrases.txt"), "软件\t軟體\n");
+        const auto converter =
+            loadConfigurationFile(QDir(folder.path()).filePath(QStringLiteral("mine.json")), {});
+        QCOMPARE(convertUtf16(*converter, QStringLiteral("软件和鼠标")),
+                 QStringLiteral("軟體和鼠標"));
+
+        write(QStringLiteral("STCharacters.ocd2"), "not a dictionary");
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            loadConfigurationFile(QDir(folder.path()).filePath(QStringLiteral("mine.json")), {}));
+    }
+
+    // A NUL is a character like any other here (the reference drops the rest of its segment).
+    void keepsNul()
+    {
+        const auto converter = loadConfigurationFile(fixture(QStringLiteral("longest.json")), {});
+        const QByteArray input("a\0b", 3);
+        QCOMPARE(convertUtf8(*converter, input), QByteArray("1\0b", 3));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhraseRules)
+#include "tst_phrase_rules.moc"
