@@ -135,7 +135,9 @@ void MemoEdit::contextMenuEvent(QContextMenuEvent *event)
     const QPoint point = byKeyboard ? cursorRect().center() : event->pos();
     const std::unique_ptr<QMenu> menu(
         contextMenuFor(byKeyboard ? markAtTextCursor() : markUnder(point), point));
-    menu->exec(byKeyboard ? viewport()->mapToGlobal(point) : event->globalPos());
+    // From the keyboard, below the character, so the menu does not hide it.
+    menu->exec(byKeyboard ? viewport()->mapToGlobal(cursorRect().bottomLeft())
+                          : event->globalPos());
 }
 
 void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)
