@@ -77,6 +77,15 @@ bool underlined(MemoEdit &target, int from, int to)
     return false;
 }
 
+// The window as a user leaves it after converting the sample down with "繁体（词组）".
+void convertWithPhrases(TForm1 &form)
+{
+    showAndActivate(form);
+    selector(form).setCurrentIndex(1);
+    box(form, "Memo1").setPlainText(kSimplified);
+    click(form, "Button3");
+}
+
 QStringList choicesIn(const QMenu &menu)
 {
     QStringList choices;
@@ -214,10 +223,7 @@ private slots:
     void marksAreWhereTheCoreReportsThem()
     {
         TForm1 form;
-        showAndActivate(form);
-        selector(form).setCurrentIndex(1);
-        box(form, "Memo1").setPlainText(kSimplified);
-        click(form, "Button3");
+        convertWithPhrases(form);
 
         const morvelle::ConvertedText expected = coreResult("s2t", kSimplified);
         QVERIFY(expected.marks.size() >= 2);
@@ -248,10 +254,7 @@ private slots:
     void tooltipAndMenuOfferTheCandidates()
     {
         TForm1 form;
-        showAndActivate(form);
-        selector(form).setCurrentIndex(1);
-        box(form, "Memo1").setPlainText(kSimplified);
-        click(form, "Button3");
+        convertWithPhrases(form);
         MemoEdit &lower = box(form, "Memo2");
         const BoxMarks &marks = lower.marks();
         QVERIFY(marks.count() > 0);
@@ -280,10 +283,7 @@ private slots:
     void choosingACandidateIsOneStep()
     {
         TForm1 form;
-        showAndActivate(form);
-        selector(form).setCurrentIndex(1);
-        box(form, "Memo1").setPlainText(kSimplified);
-        click(form, "Button3");
+        convertWithPhrases(form);
         MemoEdit &lower = box(form, "Memo2");
         BoxMarks &marks = lower.marks();
         const QString converted = boxText(lower);
@@ -316,10 +316,7 @@ private slots:
     void marksFollowEditsAndGoWithTheirCharacters()
     {
         TForm1 form;
-        showAndActivate(form);
-        selector(form).setCurrentIndex(1);
-        box(form, "Memo1").setPlainText(kSimplified);
-        click(form, "Button3");
+        convertWithPhrases(form);
         MemoEdit &lower = box(form, "Memo2");
         BoxMarks &marks = lower.marks();
         QList<MarkPlace> places = placesOf(marks);
@@ -344,10 +341,7 @@ private slots:
     void marksCanBeHiddenAndThatIsRemembered()
     {
         TForm1 form;
-        showAndActivate(form);
-        selector(form).setCurrentIndex(1);
-        box(form, "Memo1").setPlainText(kSimplified);
-        click(form, "Button3");
+        convertWithPhrases(form);
         MemoEdit &lower = box(form, "Memo2");
         const BoxMarks &marks = lower.marks();
         QVERIFY(underlined(lower, marks.startOf(0), marks.endOf(0)));

@@ -1,0 +1,117 @@
+#include "LegacyEncodeTable.h"
+
+#include "CountingCodecs.h"
+#include "Gb18030FourByte.h"
+#include "LegacyDecodeTable.h"
+
+#include <bitset>
+#include <stdexcept>
+
+namespace morvelle
+{
+
+namespace
+{
+
+constexpr auto kStateless = QStringConverter::Flag::Stateless;
+// Between two characters of one call: no byte of a longer character is ever 0A.
+constexpr char kSeparator = '\n';
+
+// Every unit the decoder gives for some bytes, once each, ASCII aside.
+std::vector<char16_t> decodableUnits(const LegacyDecodeTable &decoding)
+{
+    std::bitset<0x10000> seen;
+    std::vector<char16_t> units;
+    for (qsizetype key = 0x80; key < decoding.keyCount(); ++key) {
+        const std::optional<char16_t> unit = decoding.unitOf(key);
+        if (unit && !seen.test(*unit)) {
+            seen.set(*unit);
+            units.push_back(*unit);
+        }
+    }
+    return units;
+}
+
+EncodedCharacter encodedAlone(CountingEncoder &encoder, char16_t unit)
+{
+    const qsizetype errorsBefore = encoder.errorCount();
+    const QChar character(unit);
+    const QByteArray bytes = encoder.encode(QStringView(&character, 1));
+    if (encoder.errorCount() != errorsBefore || bytes.isEmpty() || bytes.size() > 4)
+        return {};
+    return EncodedCharacter::fromBytes(reinterpret_cast<const uchar *>(bytes.constData()),
+                                       int(bytes.size()));
+}
+
+} // namespace
+
+const LegacyEncodeTable &LegacyEncodeTable::of(Encoding::Family family)
+{
+    switch (family) {
+    case Encoding::Family::Gbk: {
+        static const LegacyEncodeTable gbk(Encoding::fromName(u"GBK"));
+        return gbk;
+    }
+    case Encoding::Family::Gb18030: {
+        static const LegacyEncodeTable gb18030(Encoding::fromName(u"GB18030"));
+        return gb18030;
+    }
+    case Encoding::Family::Big5: {
+        static const LegacyEncodeTable big5(Encoding::fromName(u"Big5"));
+        return big5;
+    }
+    default:
+        throw std::invalid_argument("not a legacy encoding");
+    }
+}
+
+LegacyEncodeTable::LegacyEncodeTable(const Encoding &encoding)
+    : m_family(encoding.family()), m_bytes(0x10000)
+{
+    for (int unit = 0; unit < 0x80; ++unit) {
+        const uchar byte = uchar(unit);
+        m_bytes[size_t(unit)] = EncodedCharacter::fromBytes(&byte, 1);
+    }
+    learnEncodable(encoding.qtName(), decodableUnits(LegacyDecodeTable::of(m_family)));
+}
+
+// One call for all, split at the separators; should Qt refuse any, each is asked on its own.
+void LegacyEncodeTable::learnEncodable(const QByteArray &name, const std::vector<char16_t> &units)
+{
+    QString text;
+    text.reserve(qsizetype(units.size()) * 2);
+    for (const char16_t unit : units)
+        text.append(QChar(unit)).append(QLatin1Char(kSeparator));
+    CountingEncoder encoder(name.constData(), kStateless);
+    const QByteArray bytes = encoder.encode(text);
+
+    std::vector<EncodedCharacter> found;
+    found.reserve(units.size());
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] != kSeparator)
+            continue;
+        const qsizetype length = at - from;
+        found.push_back(
+            length >= 1 && length <= 4
+                ? EncodedCharacter::fromBytes(
+                      reinterpret_cast<const uchar *>(bytes.constData() + from), int(length))
+                : EncodedCharacter());
+        from = at + 1;
+    }
+    const bool whole = encoder.errorCount() == 0 && found.size() == units.size();
+    for (size_t i = 0; i < units.size(); ++i) {
+        m_bytes[units[i]] =
+            whole && !found[i].isEmpty() ? found[i] : encodedAlone(encoder, units[i]);
+    }
+}
+
+EncodedCharacter LegacyEncodeTable::supplementary(char32_t codePoint) const
+{
+    if (m_family != Encoding::Family::Gb18030 || codePoint < 0x10000 || codePoint > 0x10FFFF)
+        return {};
+    const std::array<uchar, 4> bytes = gb18030::bytesOfSupplementary(codePoint);
+    return EncodedCharacter::fromBytes(bytes.data(), 4);
+}
+
+} // namespace morvelle
