@@ -86,4 +86,10 @@ ConversionStep CharacterTableConverter::convertUtf8ThroughUtf16(QByteArrayView t
     return {step.consumed, step.errorAt};
 }
 
+const CharacterTable *characterTableOf(const TextConverter &converter)
+{
+    const auto *tableConverter = dynamic_cast<const CharacterTableConverter *>(&converter);
+    return tableConverter ? &tableConverter->table() : nullptr;
+}
+
 } // namespace morvelle

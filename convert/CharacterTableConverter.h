@@ -22,11 +22,17 @@ public:
     ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                 ConversionDetails *details = nullptr) const override;
 
+    const CharacterTable &table() const { return m_table; }
+
 private:
     ConversionStep convertUtf8ThroughUtf16(QByteArrayView text, bool atEnd, QByteArray &out) const;
 
     CharacterTable m_table;
     std::optional<Utf8CharacterTable> m_utf8; // for tables that suit the direct UTF-8 path
 };
+
+// The table a converter converts through, when it is a CharacterTableConverter: a caller may fold
+// it into lookups of its own. nullptr for any other converter.
+const CharacterTable *characterTableOf(const TextConverter &converter);
 
 } // namespace morvelle

@@ -13,6 +13,9 @@ namespace morvelle
 //                                                ASCII (all 16 may be read)
 //   void asciiByte(uchar byte)
 //   bool character(qsizetype key, const uchar *source, int length)
+//   bool runCharacter(qsizetype key, const uchar *source, int length)
+//                                                the same, for a character of a run of
+//                                                three-byte (UTF-8) or two-byte characters
 //   bool block(const std::array<qsizetype, N> &keys, const uchar *source, int count)
 //                                                the first `count` of N characters of equal
 //                                                length (the keys past them are in range but

@@ -1,5 +1,11 @@
 #include "StreamConverter.h"
 
+#include "CharacterTableConverter.h"
+#include "CharacterTablePath.h"
+#include "Utf16WorkingPath.h"
+#include "Utf8DirectPath.h"
+#include "Utf8WorkingPath.h"
+
 #include <algorithm>
 
 namespace morvelle
@@ -8,177 +14,48 @@ namespace morvelle
 namespace
 {
 
-constexpr char16_t kByteOrderMark = 0xFEFF;
-// How much of a new block is first tried with what the previous one left, so that the block
-// itself need not be copied.
-constexpr qsizetype kJoinedProbe = 4096;
+constexpr qsizetype kHeadSize = 64 * 1024;
 
-char32_t codePointAt(QStringView units, qsizetype index)
+// UTF-16 and UTF-32 written without a stated byte order are big-endian where the input has
+// none to give (UTF-16 and UTF-32 input take their own path).
+Encoding definiteOutput(const Encoding &output)
 {
-    const QChar unit = units[index];
-    if (unit.isHighSurrogate() && index + 1 < units.size() && units[index + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(unit, units[index + 1]);
-    return unit.unicode();
+    return output.byteOrder() == Encoding::ByteOrder::FromMark
+               ? output.withByteOrder(Encoding::ByteOrder::BigEndian)
+               : output;
 }
 
-// UTF-16 and UTF-32 written without a stated byte order keep the input's, or are big-endian.
-Encoding definiteOutput(const Encoding &output, const Encoding &input)
+std::unique_ptr<StreamPath> pathFor(std::shared_ptr<const TextConverter> converter,
+                                    const Encoding &input, const Encoding &output)
 {
-    if (output.byteOrder() != Encoding::ByteOrder::FromMark)
-        return output;
-    const bool inputOrdered =
-        input.unitWidth() > 0 && input.byteOrder() != Encoding::ByteOrder::FromMark;
-    return output.withByteOrder(inputOrdered ? input.byteOrder() : Encoding::ByteOrder::BigEndian);
+    if (input.isUtf8() && output.isUtf8())
+        return std::make_unique<Utf8DirectPath>(std::move(converter));
+    if (input.unitWidth() > 0)
+        return std::make_unique<Utf16WorkingPath>(std::move(converter), input, output);
+    if (const CharacterTable *table = characterTableOf(*converter);
+        table && table->suitsUtf8Transcoding())
+        return std::make_unique<CharacterTablePath>(*table, input, definiteOutput(output));
+    return std::make_unique<Utf8WorkingPath>(std::move(converter), input, definiteOutput(output));
 }
 
 } // namespace
 
 StreamConverter::StreamConverter(std::shared_ptr<const TextConverter> converter,
                                  const Encoding &input, const Encoding &output)
-    : m_converter(std::move(converter)), m_input(input), m_output(output),
-      m_direct(input.isUtf8() && output.isUtf8()), m_decoder(input)
+    : m_path(pathFor(std::move(converter), input, output))
 {
 }
 
 void StreamConverter::convert(QByteArrayView block, QByteArray &out)
 {
-    step(block, false, out);
+    if (m_head.size() < kHeadSize)
+        m_head.append(block.first(std::min(block.size(), kHeadSize - m_head.size())));
+    m_path->convert(block, false, out);
 }
 
 void StreamConverter::finish(QByteArray &out)
 {
-    step(QByteArrayView(), true, out);
-}
-
-void StreamConverter::step(QByteArrayView block, bool atEnd, QByteArray &out)
-{
-    if (m_direct)
-        convertUtf8Directly(block, atEnd, out);
-    else
-        convertThroughUtf16(block, atEnd, out);
-}
-
-void StreamConverter::convertUtf8Directly(QByteArrayView block, bool atEnd, QByteArray &out)
-{
-    QByteArrayView rest = block;
-    if (!m_held.isEmpty()) {
-        // What the previous block left, with the start of this one; the block is copied whole only
-        // when that start is not enough to get past what was left.
-        const qsizetype before = out.size();
-        const bool whole = block.size() <= kJoinedProbe;
-        QByteArray joined = m_held;
-        joined.append(block.first(std::min(block.size(), kJoinedProbe)));
-        qsizetype used = convertUtf8Piece(joined, m_consumed, atEnd && whole, out);
-        if (used < m_held.size() && !whole) {
-            out.truncate(before);
-            joined = m_held;
-            joined.append(block);
-            used = convertUtf8Piece(joined, m_consumed, atEnd, out);
-        }
-        if (used < m_held.size() || joined.size() == m_held.size() + block.size()) {
-            m_held = joined.sliced(used);
-            m_consumed += used;
-            return;
-        }
-        rest = block.sliced(used - m_held.size());
-        m_consumed += used;
-        m_held.clear();
-    }
-    const qsizetype used = convertUtf8Piece(rest, m_consumed, atEnd, out);
-    m_held = rest.sliced(used).toByteArray();
-    m_consumed += used;
-}
-
-qsizetype StreamConverter::convertUtf8Piece(QByteArrayView piece, qint64 start, bool atEnd,
-                                            QByteArray &out)
-{
-    const ConversionStep converted = m_converter->convertUtf8(piece, atEnd, out);
-    if (converted.invalidAt >= 0)
-        throw StreamError::invalidInput(m_input.name(), start + converted.invalidAt);
-    return converted.consumed;
-}
-
-void StreamConverter::convertThroughUtf16(QByteArrayView block, bool atEnd, QByteArray &out)
-{
-    const qint64 badByte = m_decoder.decode(block, atEnd, m_units);
-    const bool inputEnds = atEnd || badByte >= 0;
-    qsizetype offered = m_units.size();
-    if (!inputEnds && offered > 0 && m_units[offered - 1].isHighSurrogate())
-        --offered; // its partner comes with the next block
-    encodeConverted(QStringView(m_units).first(offered), inputEnds, out);
-    if (badByte >= 0)
-        throw StreamError::invalidInput(m_input.name(), badByte);
-}
-
-void StreamConverter::encodeConverted(QStringView offered, bool atEnd, QByteArray &out)
-{
-    m_converted.resize(0);
-    const ConversionStep converted = m_converter->convertUtf16(offered, atEnd, m_converted);
-    qsizetype from = 0;
-    if (m_atStart && !m_converted.isEmpty()) {
-        m_atStart = false;
-        if (!m_output.canWriteByteOrderMark() && m_converted[0] == QChar(kByteOrderMark))
-            from = 1;
-    }
-    // Nothing is encoded before there is something to encode: a UTF-16 or UTF-32 output may
-    // take its byte order from the input's first bytes.
-    const qsizetype failed = m_converted.size() > from
-                                 ? encoder().encode(QStringView(m_converted).sliced(from), out)
-                                 : -1;
-    if (failed >= 0) {
-        const qsizetype index = from + failed;
-        throw StreamError::unencodableCharacter(m_output.name(),
-                                                inputOffsetOfOutputUnit(offered, atEnd, index),
-                                                codePointAt(m_converted, index));
-    }
-    holdUnconsumed(converted.consumed);
-}
-
-// Rare: converts the same units again, asking where each piece of output came from.
-qint64 StreamConverter::inputOffsetOfOutputUnit(QStringView offered, bool atEnd,
-                                                qsizetype outputIndex)
-{
-    ConversionDetails details;
-    details.wantSources = true;
-    QString scratch;
-    m_converter->convertUtf16(offered, atEnd, scratch, &details);
-    qsizetype input = 0;
-    for (const SourcePiece &piece : details.sources) {
-        if (piece.outputOffset > outputIndex)
-            break;
-        input = piece.inputOffset;
-    }
-    return offsetOfHeldOrNewUnit(input);
-}
-
-qint64 StreamConverter::offsetOfHeldOrNewUnit(qsizetype index)
-{
-    const auto held = qsizetype(m_heldOffsets.size());
-    return index < held ? m_heldOffsets[size_t(index)] : m_decoder.offsetOfUnit(index - held);
-}
-
-void StreamConverter::holdUnconsumed(qsizetype consumed)
-{
-    const auto held = qsizetype(m_heldOffsets.size());
-    if (consumed == m_units.size()) {
-        m_units.resize(0);
-        m_heldOffsets.clear();
-        return;
-    }
-    std::vector<qint64> offsets;
-    if (consumed < held)
-        offsets.assign(m_heldOffsets.begin() + consumed, m_heldOffsets.end());
-    const std::vector<qint64> fresh = m_decoder.offsetsOfUnitsFrom(std::max(consumed, held) - held);
-    offsets.insert(offsets.end(), fresh.begin(), fresh.end());
-    m_heldOffsets = std::move(offsets);
-    m_units.remove(0, consumed);
-}
-
-TextEncoder &StreamConverter::encoder()
-{
-    if (!m_encoder)
-        m_encoder.emplace(definiteOutput(m_output, m_decoder.encoding()));
-    return *m_encoder;
+    m_path->convert(QByteArrayView(), true, out);
 }
 
 QByteArray convertBytes(QByteArrayView bytes, std::shared_ptr<const TextConverter> converter,

@@ -23,16 +23,21 @@ public:
             QStringLiteral("invalid %1 input at byte offset %2").arg(encoding).arg(byteOffset));
     }
 
+    // "character 们 (U+4EEC) at byte offset 6 cannot be written as Big5": the character itself
+    // where it can be shown (not a control, a space, a surrogate half or unassigned).
     static StreamError unencodableCharacter(const QString &encoding, qint64 byteOffset,
                                             char32_t codePoint)
     {
         const QString hex = QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
-        return StreamError(
-            Kind::UnencodableCharacter, encoding, byteOffset, codePoint,
-            QStringLiteral("character U+%1 at byte offset %2 cannot be written as %3")
-                .arg(hex)
-                .arg(byteOffset)
-                .arg(encoding));
+        const bool shown = QChar::isPrint(codePoint) && !QChar::isSpace(codePoint);
+        const QString character =
+            shown ? QString::fromUcs4(&codePoint, 1) + QStringLiteral(" (U+%1)").arg(hex)
+                  : QStringLiteral("U+%1").arg(hex);
+        return StreamError(Kind::UnencodableCharacter, encoding, byteOffset, codePoint,
+                           QStringLiteral("character %1 at byte offset %2 cannot be written as %3")
+                               .arg(character)
+                               .arg(byteOffset)
+                               .arg(encoding));
     }
 
     Kind kind() const { return m_kind; }

@@ -1,7 +1,5 @@
 #include "TextDecoder.h"
 
-#include "Utf8Transcoding.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -23,11 +21,6 @@ Encoding::ByteOrder byteOrderFromMark(const Encoding &encoding, QByteArrayView h
     return little ? Encoding::ByteOrder::LittleEndian : Encoding::ByteOrder::BigEndian;
 }
 
-char16_t *unitsAt(QString &units, qsizetype index)
-{
-    return reinterpret_cast<char16_t *>(units.data()) + index;
-}
-
 } // namespace
 
 qsizetype TextDecoder::Decoder::pendingAtEnd()
@@ -42,11 +35,11 @@ qsizetype TextDecoder::Decoder::pendingAtEnd()
 }
 
 TextDecoder::TextDecoder(const Encoding &encoding)
-    : m_encoding(encoding), m_utf8(encoding.isUtf8()),
+    : m_encoding(encoding),
       m_byteOrderWidth(encoding.byteOrder() == Encoding::ByteOrder::FromMark ? encoding.unitWidth()
                                                                              : 0)
 {
-    if (!m_utf8 && m_byteOrderWidth == 0)
+    if (m_byteOrderWidth == 0)
         startDecoders(encoding);
 }
 
@@ -59,8 +52,6 @@ void TextDecoder::startDecoders(const Encoding &encoding)
 
 qint64 TextDecoder::decode(QByteArrayView block, bool atEnd, QString &units)
 {
-    if (m_utf8)
-        return decodeUtf8(block, atEnd, units);
     if (m_byteOrderWidth > 0) {
         m_head.append(block);
         if (m_head.size() < m_byteOrderWidth && !atEnd)
@@ -76,8 +67,6 @@ qint64 TextDecoder::decode(QByteArrayView block, bool atEnd, QString &units)
 
 qint64 TextDecoder::offsetOfUnit(qsizetype index)
 {
-    if (m_utf8)
-        return m_blockStart + utf8OffsetOfUnit(m_block, index);
     if (!m_shadowCurrent)
         replayShadow();
     return m_unitOffsets.at(size_t(index));
@@ -86,40 +75,10 @@ qint64 TextDecoder::offsetOfUnit(qsizetype index)
 std::vector<qint64> TextDecoder::offsetsOfUnitsFrom(qsizetype index)
 {
     std::vector<qint64> offsets;
-    if (m_utf8) {
-        // One walk: asking unit by unit would walk the block from its start every time.
-        const qsizetype first = utf8OffsetOfUnit(m_block, index);
-        const auto *bytes = reinterpret_cast<const uchar *>(m_block.constData());
-        for (qsizetype at = first; at < m_block.size();) {
-            const uchar lead = bytes[at];
-            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            offsets.insert(offsets.end(), length == 4 ? 2 : 1, m_blockStart + at);
-            at += length;
-        }
-        return offsets;
-    }
     if (!m_shadowCurrent)
         replayShadow();
     offsets.assign(m_unitOffsets.begin() + index, m_unitOffsets.end());
     return offsets;
-}
-
-qint64 TextDecoder::decodeUtf8(QByteArrayView block, bool atEnd, QString &units)
-{
-    m_blockStart = m_position - m_carry.size();
-    m_block = m_carry;
-    m_block.append(block);
-    m_position += block.size();
-
-    const qsizetype before = units.size();
-    units.resize(before + m_block.size());
-    const Utf8Step step = morvelle::decodeUtf8(m_block, unitsAt(units, before), atEnd);
-    units.resize(before + step.written);
-    if (step.errorAt >= 0)
-        return m_blockStart + step.errorAt;
-    m_carry = m_block.sliced(step.consumed);
-    m_block.truncate(step.consumed);
-    return -1;
 }
 
 qint64 TextDecoder::decodeWithQt(QByteArrayView block, bool atEnd, QString &units)

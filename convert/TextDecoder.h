@@ -11,10 +11,11 @@
 namespace morvelle
 {
 
-// Bytes of one encoding to UTF-16, block after block, with the decoder's state carried over.
-// Reports where the first bad byte is, counted from the start of the whole input, and can say
-// which input character produced any unit of the latest block. UTF-8 goes through the project's
-// own validator; every other encoding through QStringDecoder. A byte order mark is kept as U+FEFF.
+// Bytes of one encoding to UTF-16 through QStringDecoder, block after block, with the decoder's
+// state carried over. Reports where the first bad byte is, counted from the start of the whole
+// input, and can say which input character produced any unit of the latest block. For UTF-16 and
+// UTF-32 (UTF-8 and the legacy encodings have decoders of their own, Utf8Scan.h and
+// LegacyScan.h). A byte order mark is kept as U+FEFF.
 class TextDecoder
 {
 public:
@@ -49,26 +50,21 @@ private:
     };
 
     void startDecoders(const Encoding &encoding);
-    qint64 decodeUtf8(QByteArrayView block, bool atEnd, QString &units);
     qint64 decodeWithQt(QByteArrayView block, bool atEnd, QString &units);
     void advanceShadow();
     void replayShadow();
 
     Encoding m_encoding;
-    bool m_utf8;
     qint64 m_position = 0;   // input bytes taken so far
-    QByteArray m_block;      // the bytes of the latest decode call (UTF-8: with the carry)
+    QByteArray m_block;      // the bytes of the latest decode call
     qint64 m_blockStart = 0; // their input offset
-
-    // UTF-8: the start of a sequence cut off by the end of the previous block.
-    QByteArray m_carry;
 
     // "UTF-16" and "UTF-32" take their byte order from a byte order mark, or else big-endian, as
     // the Unicode standard says: the first bytes wait here until there are enough to tell.
     qsizetype m_byteOrderWidth = 0;
     QByteArray m_head;
 
-    // Other encodings: `m_decoder` runs ahead; `m_shadow` trails at the start of the latest block,
+    // `m_decoder` runs ahead; `m_shadow` trails at the start of the latest block,
     // so that an error in it can be found byte by byte without slowing the good path down.
     // Built in place, never moved: Qt 6.4's ICU decoders count errors through a pointer to
     // their own state, which a move leaves behind.

@@ -1,5 +1,8 @@
 #include "TextEncoder.h"
 
+#include "LegacyDecodeTable.h"
+#include "LegacyEncodeTable.h"
+
 namespace morvelle
 {
 
@@ -13,18 +16,23 @@ QStringEncoder statelessEncoder(const QByteArray &encoding)
 
 } // namespace
 
-TextEncoder::TextEncoder(const Encoding &encoding)
-    : m_encoding(encoding.qtName()), m_encoder(statelessEncoder(m_encoding))
+TextEncoder::TextEncoder(const Encoding &encoding) : m_encoding(encoding.qtName())
 {
+    if (LegacyDecodeTable::covers(encoding.family()))
+        m_table = &LegacyEncodeTable::of(encoding.family());
+    else
+        m_encoder.emplace(m_encoding.constData(), QStringConverter::Flag::Stateless);
 }
 
 qsizetype TextEncoder::encode(QStringView units, QByteArray &out)
 {
+    if (m_table)
+        return encodeThroughTable(units, out);
     const qsizetype before = out.size();
-    out.resize(before + m_encoder.requiredSpace(units.size()));
-    const char *end = m_encoder.appendToBuffer(out.data() + before, units);
+    out.resize(before + m_encoder->requiredSpace(units.size()));
+    const char *end = m_encoder->appendToBuffer(out.data() + before, units);
     out.resize(end - out.constData());
-    if (!m_encoder.hasError())
+    if (!m_encoder->hasError())
         return -1;
     out.resize(before);
     return firstUnencodable(units);
@@ -32,11 +40,44 @@ qsizetype TextEncoder::encode(QStringView units, QByteArray &out)
 
 bool TextEncoder::canEncode(char32_t codePoint) const
 {
+    if (m_table) {
+        const EncodedCharacter bytes = codePoint < 0x10000 ? (*m_table)[char16_t(codePoint)]
+                                                           : m_table->supplementary(codePoint);
+        return !bytes.isEmpty();
+    }
     QStringEncoder probe = statelessEncoder(m_encoding);
     // Not QString::fromUcs4: it would take U+FEFF for a byte order mark and drop it.
     const auto units = QChar::fromUcs4(codePoint);
     const QByteArray bytes = probe.encode(QStringView(units));
     return !probe.hasError() && !bytes.isEmpty();
+}
+
+// Unit by unit, a pair of surrogates as one character; a lone surrogate is no character.
+qsizetype TextEncoder::encodeThroughTable(QStringView units, QByteArray &out) const
+{
+    const qsizetype before = out.size();
+    out.resize(before + units.size() * 4 + 4);
+    auto *written = reinterpret_cast<uchar *>(out.data()) + before;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const qsizetype start = i;
+        const QChar unit = units[i];
+        EncodedCharacter bytes;
+        if (!unit.isSurrogate()) {
+            bytes = (*m_table)[unit.unicode()];
+        } else if (unit.isHighSurrogate() && i + 1 < units.size() &&
+                   units[i + 1].isLowSurrogate()) {
+            bytes = m_table->supplementary(QChar::surrogateToUcs4(unit, units[i + 1]));
+            ++i;
+        }
+        if (bytes.isEmpty()) {
+            out.resize(before);
+            return start;
+        }
+        bytes.writeTo(written);
+        written += bytes.length();
+    }
+    out.resize(reinterpret_cast<char *>(written) - out.constData());
+    return -1;
 }
 
 qsizetype TextEncoder::firstUnencodable(QStringView units) const

@@ -5,12 +5,16 @@
 #include <QByteArray>
 #include <QStringEncoder>
 #include <QStringView>
+#include <optional>
 
 namespace morvelle
 {
 
-// UTF-16 to the bytes of one encoding through QStringEncoder. Every call stands alone, so the
-// caller hands over whole characters only (a surrogate pair never split across calls).
+class LegacyEncodeTable;
+
+// UTF-16 to the bytes of one encoding: GBK, GB18030 and Big5 through tables learnt from Qt's
+// encoder (LegacyEncodeTable), the others through QStringEncoder. Every call stands alone, so
+// the caller hands over whole characters only (a surrogate pair never split across calls).
 class TextEncoder
 {
 public:
@@ -26,10 +30,12 @@ public:
     bool canEncode(char32_t codePoint) const;
 
 private:
+    qsizetype encodeThroughTable(QStringView units, QByteArray &out) const;
     qsizetype firstUnencodable(QStringView units) const;
 
     QByteArray m_encoding;
-    QStringEncoder m_encoder;
+    const LegacyEncodeTable *m_table = nullptr;
+    std::optional<QStringEncoder> m_encoder;
 };
 
 } // namespace morvelle

@@ -19,6 +19,7 @@ public:
     // and their count in the top byte.
     std::uint32_t operator[](qsizetype unit) const { return m_words[size_t(unit)]; }
     static int lengthOf(std::uint32_t word) { return int(word >> 24); }
+    const std::uint32_t *words() const { return m_words.data(); }
 
 private:
     std::vector<std::uint32_t> m_words;

@@ -98,7 +98,7 @@ qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &s
         i += 15;
     }
     while (size - i >= 3 && isPlainThreeByteCharacter(in + i)) {
-        if (!sink.character(unitOfThreeBytes(in + i), in + i, 3))
+        if (!sink.runCharacter(unitOfThreeBytes(in + i), in + i, 3))
             return i;
         i += 3;
     }

@@ -16,7 +16,7 @@ namespace
 // UTF-8 through a character table, written straight back as UTF-8.
 struct TranscodingSink {
     uchar *out;
-    const Utf8CharacterTable &table;
+    const std::uint32_t *words; // the table's, read directly
 
     void asciiWord(const uchar *in, int count)
     {
@@ -27,9 +27,20 @@ struct TranscodingSink {
 
     bool character(qsizetype unit, const uchar *, int)
     {
-        const std::uint32_t word = table[unit];
+        const std::uint32_t word = words[unit];
         store(out, word);
         out += Utf8CharacterTable::lengthOf(word);
+        return true;
+    }
+
+    bool runCharacter(qsizetype unit, const uchar *source, int length)
+    {
+        const std::uint32_t word = words[unit];
+        if (Utf8CharacterTable::lengthOf(word) != 3) [[unlikely]]
+            return character(unit, source, length);
+        uchar *const at = out;
+        store(at, word);
+        out = at + 3;
         return true;
     }
 
@@ -37,18 +48,20 @@ struct TranscodingSink {
     // lookups are done, so no store waits for the one before it.
     bool block(const std::array<qsizetype, 5> &units, const uchar *, int count)
     {
-        std::uint32_t words[5];
+        std::uint32_t found[5];
         std::uint32_t otherLengths = 0;
         for (int k = 0; k < 5; ++k) {
-            words[k] = table[units[k]];
+            found[k] = words[units[k]];
             const std::uint32_t counts = 0u - std::uint32_t(k < count);
-            otherLengths |= (std::uint32_t(Utf8CharacterTable::lengthOf(words[k])) ^ 3u) & counts;
+            otherLengths |= (std::uint32_t(Utf8CharacterTable::lengthOf(found[k])) ^ 3u) & counts;
         }
         if (otherLengths != 0)
             return false;
+        // A local: stores through bytes could otherwise be taken to change `out`.
+        uchar *const at = out;
         for (int k = 0; k < 5; ++k)
-            store(out + 3 * k, words[k]);
-        out += 3 * count;
+            store(at + 3 * k, found[k]);
+        out = at + 3 * count;
         return true;
     }
 
@@ -82,6 +95,10 @@ struct DecodingSink {
         *out++ = char16_t(unit);
         return true;
     }
+    bool runCharacter(qsizetype unit, const uchar *source, int length)
+    {
+        return character(unit, source, length);
+    }
     bool block(const std::array<qsizetype, 5> &units, const uchar *, int count)
     {
         for (int k = 0; k < 5; ++k)
@@ -106,7 +123,7 @@ const uchar *bytesOf(QByteArrayView in)
 
 Utf8Step transcodeUtf8(QByteArrayView in, char *out, const Utf8CharacterTable &table, bool atEnd)
 {
-    TranscodingSink sink{reinterpret_cast<uchar *>(out), table};
+    TranscodingSink sink{reinterpret_cast<uchar *>(out), table.words()};
     const ScanResult scan = scanUtf8(bytesOf(in), in.size(), atEnd, sink);
     return {scan.consumed, sink.out - reinterpret_cast<uchar *>(out), scan.stoppedAt};
 }

@@ -114,31 +114,79 @@ inline std::array<qsizetype, 5> unitsOfFiveThreeByteCharacters(const uchar *in)
 #endif
 }
 
-// How many of the eight pairs of bytes at `in` are, from the first on, a lead byte 81–FE and a
-// trail byte 40–FE.
-inline int leadingPairs(const uchar *in)
+// Whether the 16 bytes at `in` are eight pairs of a lead byte 81–FE and a trail byte 40–FE.
+inline bool eightPairs(const uchar *in)
 {
 #ifdef MORVELLE_WIDE_SSE2
     const __m128i low = _mm_setr_epi8(k81, k40, k81, k40, k81, k40, k81, k40, k81, k40, k81, k40,
                                       k81, k40, k81, k40);
-    const __m128i high = _mm_set1_epi8(kFE);
     const __m128i v = load(in);
-    const __m128i clamped = _mm_max_epu8(_mm_min_epu8(v, high), low);
-    const unsigned fits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)));
-    unsigned pairs = fits & (fits >> 1) & 0x5555u; // bit 2k: pair k fits
-    pairs = (pairs | (pairs >> 1)) & 0x3333u;
-    pairs = (pairs | (pairs >> 2)) & 0x0F0Fu;
-    pairs = (pairs | (pairs >> 4)) & 0x00FFu;
-    return std::countr_one(pairs);
+    const __m128i clamped = _mm_max_epu8(_mm_min_epu8(v, _mm_set1_epi8(kFE)), low);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)) == 0xFFFF;
 #else
-    int count = 0;
-    for (; count < 8; ++count) {
-        const uchar lead = in[2 * count];
-        const uchar trail = in[2 * count + 1];
-        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
-            break;
+    for (int k = 0; k < kStep; k += 2) {
+        if (in[k] < 0x81 || in[k] > 0xFE || in[k + 1] < 0x40 || in[k + 1] > 0xFE)
+            return false;
     }
-    return count;
+    return true;
+#endif
+}
+
+// lead * multiplier + trail + offset for each of the eight pairs at `in`, all at once; the
+// results must fit in 16 bits.
+inline std::array<qsizetype, 8> numbersOfEightPairs(const uchar *in, int multiplier, int offset)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i v = load(in);
+    const __m128i leads = _mm_and_si128(v, _mm_set1_epi16(0x00FF)); // little-endian lanes
+    const __m128i trails = _mm_srli_epi16(v, 8);
+    const __m128i numbers = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(leads, _mm_set1_epi16(short(multiplier))), trails),
+        _mm_set1_epi16(short(offset)));
+    return {_mm_extract_epi16(numbers, 0), _mm_extract_epi16(numbers, 1),
+            _mm_extract_epi16(numbers, 2), _mm_extract_epi16(numbers, 3),
+            _mm_extract_epi16(numbers, 4), _mm_extract_epi16(numbers, 5),
+            _mm_extract_epi16(numbers, 6), _mm_extract_epi16(numbers, 7)};
+#else
+    std::array<qsizetype, 8> numbers;
+    for (int k = 0; k < 8; ++k)
+        numbers[size_t(k)] = in[2 * k] * multiplier + in[2 * k + 1] + offset;
+    return numbers;
+#endif
+}
+
+// The 16 ASCII bytes at `in` as 16 code units of `width` bytes (2 or 4) in the given order.
+inline void widenAscii(const uchar *in, uchar *out, int width, bool littleEndian)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i v = load(in);
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [out](int at, __m128i lanes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), lanes);
+    };
+    const __m128i front = littleEndian ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v);
+    const __m128i back = littleEndian ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v);
+    if (width == 2) {
+        store(0, front);
+        store(16, back);
+        return;
+    }
+    const auto widen = [&](__m128i half, bool high) {
+        return littleEndian
+                   ? (high ? _mm_unpackhi_epi16(half, zero) : _mm_unpacklo_epi16(half, zero))
+                   : (high ? _mm_unpackhi_epi16(zero, half) : _mm_unpacklo_epi16(zero, half));
+    };
+    store(0, widen(front, false));
+    store(16, widen(front, true));
+    store(32, widen(back, false));
+    store(48, widen(back, true));
+#else
+    for (int k = 0; k < kStep; ++k) {
+        uchar *unit = out + k * width;
+        for (int b = 0; b < width; ++b)
+            unit[b] = 0;
+        unit[littleEndian ? 0 : width - 1] = in[k];
+    }
 #endif
 }
 

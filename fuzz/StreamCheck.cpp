@@ -1,6 +1,7 @@
 #include "StreamCheck.h"
 
 #include "ConversionRegistry.h"
+#include "HoldingConverter.h"
 #include "StreamConverter.h"
 #include "StreamError.h"
 #include "TextConversion.h"
@@ -29,6 +30,7 @@ struct StreamCase {
     QString inputEncoding;
     QString outputEncoding;
     QString conversionId;
+    bool holding; // through a converter that is not a character table
     std::array<qsizetype, kHeaderSize - 1> blockSizes;
     QByteArrayView input;
 };
@@ -39,10 +41,12 @@ std::optional<StreamCase> readCase(QByteArrayView fuzzInput)
         return std::nullopt;
     const auto byte = [&](qsizetype at) { return static_cast<unsigned char>(fuzzInput[at]); };
     const std::size_t encodings = kEncodings.size();
+    const std::size_t pairs = encodings * encodings;
     StreamCase streamCase{
         kEncodings[byte(0) % encodings],
         kEncodings[byte(0) / encodings % encodings],
-        byte(0) / (encodings * encodings) % 2 == 0 ? QStringLiteral("jf") : QStringLiteral("fj"),
+        byte(0) / pairs % 2 == 0 ? QStringLiteral("jf") : QStringLiteral("fj"),
+        byte(0) / (pairs * 2) % 2 == 1,
         {byte(1), byte(2), byte(3), byte(4)},
         fuzzInput.sliced(kHeaderSize),
     };
@@ -133,6 +137,44 @@ std::optional<QByteArray> convertWithQt(const StreamCase &streamCase, const Conv
     return bytes;
 }
 
+bool isLegacy(const QString &encoding)
+{
+    return encoding == QLatin1String("GBK") || encoding == QLatin1String("GB18030") ||
+           encoding == QLatin1String("Big5");
+}
+
+// The same with input and output in one legacy encoding, where a character the conversion leaves
+// as it was keeps its bytes, even those Qt's decoder and encoder would not give back: Qt's decoder,
+// fed byte by byte, says where each character starts and ends.
+std::optional<QByteArray> convertWithQtKeepingBytes(const StreamCase &streamCase,
+                                                    const Converter &converter)
+{
+    const QByteArray encoding = streamCase.inputEncoding.toLatin1();
+    QStringDecoder decoder(encoding.constData(), QStringConverter::Flag::ConvertInitialBom);
+    QStringEncoder encoder(encoding.constData(), QStringConverter::Flag::Stateless);
+    QByteArray bytes;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < streamCase.input.size(); ++at) {
+        const QString units = decoder.decode(streamCase.input.sliced(at, 1));
+        if (decoder.hasError())
+            return std::nullopt;
+        if (units.isEmpty())
+            continue;
+        const QString converted = convertText(*converter, units);
+        if (converted == units) {
+            bytes += streamCase.input.sliced(start, at + 1 - start);
+        } else {
+            bytes += encoder.encode(converted);
+            if (encoder.hasError())
+                return std::nullopt;
+        }
+        start = at + 1;
+    }
+    if (start != streamCase.input.size())
+        return std::nullopt; // cut off by the end
+    return bytes;
+}
+
 // Where a conversion calls the input invalid, Qt's decoder must agree: the input as a whole is
 // invalid, and everything before the offset named is not.
 QString checkInvalidInput(const StreamCase &streamCase, const StreamError &error)
@@ -176,8 +218,9 @@ QString checkUnencodable(const StreamCase &streamCase, const StreamError &error)
 
 QString caseName(const StreamCase &streamCase)
 {
-    return QStringLiteral("%1 to %2, %3, blocks %4 %5 %6 %7: ")
-        .arg(streamCase.inputEncoding, streamCase.outputEncoding, streamCase.conversionId)
+    return QStringLiteral("%1 to %2, %3%4, blocks %5 %6 %7 %8: ")
+        .arg(streamCase.inputEncoding, streamCase.outputEncoding, streamCase.conversionId,
+             streamCase.holding ? QStringLiteral(" held") : QString())
         .arg(streamCase.blockSizes[0])
         .arg(streamCase.blockSizes[1])
         .arg(streamCase.blockSizes[2])
@@ -191,14 +234,20 @@ QString checkStreamCase(QByteArrayView fuzzInput)
     const std::optional<StreamCase> streamCase = readCase(fuzzInput);
     if (!streamCase)
         return {};
-    const Converter converter = sharedConverter(streamCase->conversionId);
+    Converter converter = sharedConverter(streamCase->conversionId);
+    if (streamCase->holding)
+        converter = std::make_shared<HoldingConverter>(converter);
     const Outcome oneShot = convertOneShot(*streamCase, converter);
     const Outcome streamed = convertStreamed(*streamCase, converter);
     if (!sameOutcome(oneShot, streamed))
         return caseName(*streamCase) + QStringLiteral("one-shot gave %1, streamed gave %2")
                                            .arg(describe(oneShot), describe(streamed));
 
-    const std::optional<QByteArray> reference = convertWithQt(*streamCase, converter);
+    const bool sameLegacy = streamCase->inputEncoding == streamCase->outputEncoding &&
+                            isLegacy(streamCase->inputEncoding);
+    const std::optional<QByteArray> reference =
+        sameLegacy ? convertWithQtKeepingBytes(*streamCase, converter)
+                   : convertWithQt(*streamCase, converter);
     if (const auto *bytes = std::get_if<QByteArray>(&oneShot); bytes && reference != *bytes)
         return caseName(*streamCase) +
                QStringLiteral("one-shot gave %1, Qt gave %2")

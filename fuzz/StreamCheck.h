@@ -13,8 +13,11 @@ namespace morvelle
 // nothing before the offset is invalid). Returns an empty string when all holds, else what
 // differs.
 //
-// The first byte picks the input and output encodings and the direction, the next four give
-// the block sizes, used in turn (0 feeds an empty block); the rest is the input.
+// With input and output in one of GBK, GB18030 and Big5, a character that is not converted must
+// keep its bytes. The first byte picks the input and output encodings, the direction and whether
+// the character table converts directly or through a converter that is not a table (from 72 on,
+// alternately); the next four give the block sizes, used in turn (0 feeds an empty block); the
+// rest is the input.
 QString checkStreamCase(QByteArrayView fuzzInput);
 
 } // namespace morvelle

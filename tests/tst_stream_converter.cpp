@@ -1,7 +1,7 @@
 #include "ConversionRegistry.h"
 #include "StreamConverter.h"
+#include "StreamTestSupport.h"
 #include "TextConversion.h"
-#include "Utf8Transcoding.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -10,6 +10,7 @@
 #include <optional>
 
 using namespace morvelle;
+using namespace morvelle::streamtest;
 
 namespace
 {
@@ -18,151 +19,6 @@ namespace
 using Direction = QString;
 const Direction s2tId = QStringLiteral("jf");
 const Direction t2sId = QStringLiteral("fj");
-
-std::shared_ptr<const TextConverter> jf()
-{
-    return sharedConverter(s2tId);
-}
-
-QByteArray encoded(const QString &text, const char *encoding)
-{
-    QStringEncoder encoder(encoding);
-    return encoder.encode(text);
-}
-
-QString decoded(const QByteArray &bytes, const char *encoding)
-{
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
-}
-
-// The result of a conversion, or the error it ended with, in a form QCOMPARE can show.
-struct Outcome {
-    QByteArray bytes;
-    std::optional<StreamError::Kind> kind;
-    qint64 offset = -1;
-    char32_t codePoint = 0;
-
-    bool operator==(const Outcome &other) const
-    {
-        return kind == other.kind && offset == other.offset && codePoint == other.codePoint &&
-               (kind || bytes == other.bytes);
-    }
-};
-
-char *toString(const Outcome &outcome)
-{
-    if (!outcome.kind)
-        return QTest::toString(outcome.bytes.toHex(' '));
-    return QTest::toString(QStringLiteral("error %1 at %2 (U+%3)")
-                               .arg(int(*outcome.kind))
-                               .arg(outcome.offset)
-                               .arg(uint(outcome.codePoint), 4, 16, QLatin1Char('0')));
-}
-
-Outcome outcomeOf(auto &&conversion)
-{
-    Outcome outcome;
-    try {
-        outcome.bytes = conversion();
-    } catch (const StreamError &error) {
-        outcome.kind = error.kind();
-        outcome.offset = error.byteOffset();
-        outcome.codePoint = error.codePoint();
-    }
-    return outcome;
-}
-
-Outcome oneShot(const QByteArray &input, const QString &in, const QString &out,
-                std::shared_ptr<const TextConverter> converter = jf())
-{
-    return outcomeOf([&] {
-        return convertBytes(input, converter, Encoding::fromName(in), Encoding::fromName(out));
-    });
-}
-
-// The input cut at the given points, fed block by block.
-Outcome streamed(const QByteArray &input, const QList<qsizetype> &cuts, const QString &in,
-                 const QString &out)
-{
-    return outcomeOf([&] {
-        StreamConverter converter(jf(), Encoding::fromName(in), Encoding::fromName(out));
-        QByteArray result;
-        qsizetype from = 0;
-        for (const qsizetype cut : cuts) {
-            converter.convert(QByteArrayView(input).sliced(from, cut - from), result);
-            from = cut;
-        }
-        converter.convert(QByteArrayView(input).sliced(from), result);
-        converter.finish(result);
-        return result;
-    });
-}
-
-Outcome invalidAt(qint64 offset)
-{
-    return {{}, StreamError::Kind::InvalidInput, offset, 0};
-}
-
-Outcome unencodableAt(qint64 offset, char32_t codePoint)
-{
-    return {{}, StreamError::Kind::UnencodableCharacter, offset, codePoint};
-}
-
-// A converter whose keys span characters, as phrase dictionaries do: the longest key that starts
-// at a place wins. It asks for what could still be the start of a key to be held back.
-class PhraseConverter : public TextConverter
-{
-public:
-    ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
-                               ConversionDetails *details) const override
-    {
-        QString units(text.size(), Qt::Uninitialized);
-        const Utf8Step decoded =
-            decodeUtf8(text, reinterpret_cast<char16_t *>(units.data()), atEnd);
-        units.resize(decoded.written);
-        QString converted;
-        const bool ends = atEnd || decoded.errorAt >= 0;
-        const qsizetype used = convert(units, ends, converted, details);
-        out.append(converted.toUtf8());
-        return {QStringView(units).first(used).toUtf8().size(), decoded.errorAt};
-    }
-
-    ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
-                                ConversionDetails *details) const override
-    {
-        return {convert(text, atEnd, out, details), -1};
-    }
-
-private:
-    static constexpr qsizetype kLongestKey = 3;
-
-    qsizetype convert(QStringView text, bool atEnd, QString &out, ConversionDetails *details) const
-    {
-        static const QList<QPair<QString, QString>> keys = {
-            {"头发", "頭髮"}, {"发", "發"}, {"头", "頭"}, {"发展中", "發展中"}, {"们", "们"}};
-        const qsizetype before = out.size();
-        qsizetype at = 0;
-        while (at < text.size()) {
-            if (!atEnd && text.size() - at < kLongestKey)
-                break; // a longer key could still start here
-            if (details && details->wantSources)
-                details->sources.push_back({at, out.size() - before});
-            qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-            QString replacement = text.sliced(at, length).toString();
-            qsizetype longest = 0;
-            for (const auto &[key, value] : keys) {
-                if (key.size() > longest && text.sliced(at).startsWith(key)) {
-                    longest = length = key.size();
-                    replacement = value;
-                }
-            }
-            out += replacement;
-            at += length;
-        }
-        return at;
-    }
-};
 
 const QString kUtf8 = QStringLiteral("UTF-8");
 
@@ -438,6 +294,47 @@ private slots:
                 QVERIFY2(cut == whole,
                          qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
             }
+        }
+    }
+
+    // A character the output cannot hold is shown beside its code, where it can be shown.
+    void unencodableCharacterIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("simplified character as Big5")
+            << QByteArray("ab\xE6\x9B\xB8") << "UTF-8"
+            << "Big5"
+            << QStringLiteral("character 书 (U+4E66) at byte offset 2 cannot be written as Big5");
+        QTest::newRow("emoji as GBK")
+            << QByteArray("\xF0\x9F\x98\x80") << "UTF-8"
+            << "GBK"
+            << QStringLiteral("character 😀 (U+1F600) at byte offset 0 cannot be written as GBK");
+        QTest::newRow("invisible character as GBK")
+            << QByteArray("a\xE2\x80\x8B") << "UTF-8"
+            << "GBK"
+            << QStringLiteral("character U+200B at byte offset 1 cannot be written as GBK");
+        QTest::newRow("lone surrogate as UTF-8")
+            << QByteArray("\x00\xD8", 2) << "UTF-16LE"
+            << "UTF-8"
+            << QStringLiteral("character U+D800 at byte offset 0 cannot be written as UTF-8");
+    }
+
+    void unencodableCharacterIsNamed()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+        QFETCH(QString, message);
+        try {
+            convertBytes(input, fj(), Encoding::fromName(inputEncoding),
+                         Encoding::fromName(outputEncoding));
+            QFAIL("converted");
+        } catch (const StreamError &error) {
+            QCOMPARE(error.message(), message);
         }
     }
 

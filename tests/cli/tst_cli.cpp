@@ -280,8 +280,8 @@ private slots:
         QTest::newRow("character Big5 cannot hold")
             << QStringList{"-c", "t2s", "--output-encoding", "Big5", "-o", "out.txt"}
             << QByteArray("abc書") << 1
-            << QByteArray("morvelle-convert: cannot convert standard input: character U+4E66 at "
-                          "byte offset 3 cannot be written as Big5\n");
+            << QByteArray("morvelle-convert: cannot convert standard input: character 书 (U+4E66) "
+                          "at byte offset 3 cannot be written as Big5\n");
         QTest::newRow("input is a folder")
             << QStringList{"folder", "-o", "out.txt"} << QByteArray() << 1
             << QByteArray("morvelle-convert: cannot read 'folder': Is a directory\n");

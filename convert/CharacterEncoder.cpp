@@ -1,0 +1,88 @@
+#include "CharacterEncoder.h"
+
+#include "LegacyDecodeTable.h"
+#include "LegacyEncodeTable.h"
+
+#include <array>
+
+namespace morvelle
+{
+
+namespace
+{
+
+EncodedCharacter utf8Bytes(char32_t codePoint)
+{
+    std::array<uchar, 4> bytes;
+    int length = 0;
+    if (codePoint < 0x80) {
+        bytes[length++] = uchar(codePoint);
+    } else if (codePoint < 0x800) {
+        bytes[length++] = uchar(0xC0 | (codePoint >> 6));
+        bytes[length++] = uchar(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        bytes[length++] = uchar(0xE0 | (codePoint >> 12));
+        bytes[length++] = uchar(0x80 | ((codePoint >> 6) & 0x3F));
+        bytes[length++] = uchar(0x80 | (codePoint & 0x3F));
+    } else {
+        bytes[length++] = uchar(0xF0 | (codePoint >> 18));
+        bytes[length++] = uchar(0x80 | ((codePoint >> 12) & 0x3F));
+        bytes[length++] = uchar(0x80 | ((codePoint >> 6) & 0x3F));
+        bytes[length++] = uchar(0x80 | (codePoint & 0x3F));
+    }
+    return EncodedCharacter::fromBytes(bytes.data(), length);
+}
+
+// Code units of `width` bytes in the given byte order.
+EncodedCharacter unitBytes(const std::array<char32_t, 2> &units, int count, int width,
+                           bool littleEndian)
+{
+    std::array<uchar, 4> bytes;
+    int length = 0;
+    for (int unit = 0; unit < count; ++unit) {
+        for (int k = 0; k < width; ++k) {
+            const int shift = 8 * (littleEndian ? k : width - 1 - k);
+            bytes[length++] = uchar(units[unit] >> shift);
+        }
+    }
+    return EncodedCharacter::fromBytes(bytes.data(), length);
+}
+
+} // namespace
+
+CharacterEncoder::CharacterEncoder(const Encoding &encoding)
+    : m_family(encoding.family()), m_unitWidth(encoding.unitWidth()),
+      m_littleEndian(encoding.byteOrder() == Encoding::ByteOrder::LittleEndian),
+      m_legacy(LegacyDecodeTable::covers(m_family) ? &LegacyEncodeTable::of(m_family) : nullptr),
+      m_ideographLength(encode(U'中').length())
+{
+}
+
+const EncodedCharacter *CharacterEncoder::unitTable() const
+{
+    return m_legacy ? m_legacy->data() : nullptr;
+}
+
+EncodedCharacter CharacterEncoder::encode(char32_t codePoint) const
+{
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+        return {};
+    if (m_legacy)
+        return codePoint < 0x10000 ? (*m_legacy)[char16_t(codePoint)]
+                                   : m_legacy->supplementary(codePoint);
+    return encodeUnicode(codePoint);
+}
+
+EncodedCharacter CharacterEncoder::encodeUnicode(char32_t codePoint) const
+{
+    if (m_unitWidth == 0)
+        return utf8Bytes(codePoint);
+    if (m_unitWidth == 4)
+        return unitBytes({codePoint, 0}, 1, 4, m_littleEndian);
+    if (codePoint < 0x10000)
+        return unitBytes({codePoint, 0}, 1, 2, m_littleEndian);
+    const char32_t offset = codePoint - 0x10000;
+    return unitBytes({0xD800 + (offset >> 10), 0xDC00 + (offset & 0x3FF)}, 2, 2, m_littleEndian);
+}
+
+} // namespace morvelle

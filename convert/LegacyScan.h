@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Gb18030FourByte.h"
+#include "LegacyDecodeTable.h"
+#include "Scanning.h"
+
+namespace morvelle
+{
+
+namespace legacy
+{
+
+// A GB18030 four-byte character at `i`, whose second byte is known to be 30–39.
+template <typename Sink>
+ScanResult scanFourBytes(const uchar *in, qsizetype i, qsizetype size, bool atEnd, Sink &sink)
+{
+    const qsizetype available = std::min<qsizetype>(4, size - i);
+    if ((available > 2 && !gb18030::isFirstOrThird(in[i + 2])) ||
+        (available > 3 && !gb18030::isSecondOrFourth(in[i + 3])))
+        return invalidAt(i);
+    if (available < 4)
+        return cutOffAt(i, atEnd);
+    const qint32 index = gb18030::linearIndex(in + i);
+    bool taken;
+    if (index < gb18030::kBmpCount) {
+        taken = sink.character(LegacyDecodeTable::fourByteKey(index), in + i, 4);
+    } else {
+        const char32_t codePoint = gb18030::supplementaryOfIndex(index);
+        if (codePoint == 0)
+            return invalidAt(i);
+        taken = sink.supplementary(codePoint, in + i, 4);
+    }
+    return taken ? ScanResult{i + 4, -1, false} : refusedAt(i);
+}
+
+// One character at `i` that does not start with an ASCII byte. Taken, it consumes up to its end;
+// otherwise the scan stops with the result.
+template <typename Sink>
+ScanResult scanOne(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
+                   bool atEnd, Sink &sink)
+{
+    const uchar lead = in[i];
+    switch (table.kindOf(lead)) {
+    case LegacyDecodeTable::ByteKind::Single:
+        return sink.character(lead, in + i, 1) ? ScanResult{i + 1, -1, false} : refusedAt(i);
+    case LegacyDecodeTable::ByteKind::Invalid:
+        return invalidAt(i);
+    case LegacyDecodeTable::ByteKind::Lead:
+        break;
+    }
+    if (size - i < 2)
+        return cutOffAt(i, atEnd);
+    const uchar trail = in[i + 1];
+    if (table.hasFourByteForm() && gb18030::isSecondOrFourth(trail))
+        return scanFourBytes(in, i, size, atEnd, sink);
+    if (trail < LegacyDecodeTable::kFirstTrail || trail == 0xFF)
+        return invalidAt(i);
+    return sink.character(LegacyDecodeTable::pairKey(lead, trail), in + i, 2)
+               ? ScanResult{i + 2, -1, false}
+               : refusedAt(i);
+}
+
+// Hands the run of two-byte characters that starts at in[i] to the sink, eight at a time while
+// 16 bytes are there to read, its tail one by one, and returns where it ends: `i` when it took
+// none. Each step advances by a constant, so that the next step need not wait for this one.
+// Pairs are only shaped like characters here; a key the table rejects is the sink's to refuse.
+template <typename Sink>
+qsizetype takePairRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
+                      Sink &sink)
+{
+    constexpr int kOffset =
+        256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
+    static_assert(LegacyDecodeTable::pairKey(0xFE, 0xFE) < 0x10000);
+    while (size - i >= wide::kStep && wide::eightPairs(in + i)) {
+        const std::array<qsizetype, 8> keys =
+            wide::numbersOfEightPairs(in + i, LegacyDecodeTable::kTrailCount, kOffset);
+        if (!sink.block(keys, in + i, 8))
+            return i;
+        i += 16;
+    }
+    while (size - i >= 2 && in[i] >= 0x81 && in[i] <= 0xFE && in[i + 1] >= 0x40 &&
+           in[i + 1] <= 0xFE &&
+           !(table.hasFourByteForm() && gb18030::isSecondOrFourth(in[i + 1]))) {
+        if (!sink.runCharacter(LegacyDecodeTable::pairKey(in[i], in[i + 1]), in + i, 2))
+            return i;
+        i += 2;
+    }
+    return i;
+}
+
+} // namespace legacy
+
+// GBK, GB18030 or Big5 validated as Qt's decoder judges them (the table says which sequences it
+// rejects), with each character handed to the sink: runs of ASCII 16 bytes at a time, runs of
+// two-byte characters (most of Chinese text) eight at a time. A sink refuses a key the table
+// rejects.
+template <typename Sink>
+ScanResult scanLegacy(const LegacyDecodeTable &table, const uchar *in, qsizetype size, bool atEnd,
+                      Sink &sink)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        if (in[i] < 0x80) {
+            i = takeAsciiRun(in, i, size, sink);
+            continue;
+        }
+        if (const qsizetype after = legacy::takePairRun(table, in, i, size, sink); after != i) {
+            i = after;
+            continue;
+        }
+        const ScanResult one = legacy::scanOne(table, in, i, size, atEnd, sink);
+        if (one.stoppedAt >= 0 || one.consumed == i)
+            return one;
+        i = one.consumed;
+    }
+    return {size, -1, false};
+}
+
+} // namespace morvelle

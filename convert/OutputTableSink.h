@@ -1,0 +1,149 @@
+#pragma once
+
+#include "CharacterOutputTable.h"
+#include "Scanning.h"
+
+#include <array>
+#include <cstring>
+
+namespace morvelle
+{
+
+// A scanner's sink that writes, for each character, what a CharacterOutputTable gives for it;
+// the table is filled as characters come. Writes may reach 16 bytes past the end of what counts,
+// so the room given must allow 4 bytes per input byte and 16 more.
+class OutputTableSink
+{
+public:
+    using Lookup = CharacterOutputTable::Lookup;
+
+    OutputTableSink(CharacterOutputTable &table, uchar *out)
+        : m_table(table), m_entries(table.entries()), m_out(out),
+          m_keepsAscii(table.encoder().keepsAscii()), m_unitWidth(table.encoder().unitWidth()),
+          m_littleEndian(table.encoder().littleEndian()),
+          m_blockLength(table.encoder().ideographLength()),
+          m_blockBits(std::uint64_t(m_blockLength) << 32)
+    {
+    }
+
+    static qsizetype room(qsizetype inputBytes) { return inputBytes * 4 + wide::kStep; }
+
+    uchar *end() const { return m_out; }
+    // Whether any character written was marked.
+    bool sawMark() const { return (m_marks & EncodedCharacter::kMarkBit) != 0; }
+    // Why the scan stopped at a character the sink refused.
+    const Lookup &refusal() const { return m_refusal; }
+    int refusedLength() const { return m_refusedLength; }
+
+    void asciiWord(const uchar *in, int count)
+    {
+        if (m_keepsAscii) {
+            std::memcpy(m_out, in, wide::kStep);
+            m_out += count;
+            return;
+        }
+        wide::widenAscii(in, m_out, m_unitWidth, m_littleEndian);
+        m_out += count * m_unitWidth;
+    }
+
+    void asciiByte(uchar byte)
+    {
+        if (m_keepsAscii)
+            *m_out++ = byte;
+        else
+            character(byte, &byte, 1);
+    }
+
+    bool character(qsizetype key, const uchar *source, int length)
+    {
+        EncodedCharacter bytes = m_entries[key];
+        if (bytes.isEmpty()) [[unlikely]] {
+            const Lookup lookup = m_table.lookUp(key, source, length);
+            if (!take(lookup, length))
+                return false;
+            bytes = lookup.bytes;
+        }
+        write(bytes);
+        return true;
+    }
+
+    // A character of a run whose characters all take the usual length in the output nearly
+    // always: where the next one goes is known before this one is looked up.
+    bool runCharacter(qsizetype key, const uchar *source, int length)
+    {
+        const EncodedCharacter bytes = m_entries[key];
+        if ((bytes.value() & EncodedCharacter::kLengthBits) != m_blockBits) [[unlikely]]
+            return character(key, source, length);
+        uchar *const out = m_out;
+        bytes.writeTo(out);
+        m_out = out + m_blockLength;
+        m_marks |= bytes.value();
+        return true;
+    }
+
+    // Written at once only when all have the usual length, so that where each goes is known
+    // before any is looked up; anything else goes one by one.
+    template <size_t N> bool block(const std::array<qsizetype, N> &keys, const uchar *, int count)
+    {
+        EncodedCharacter found[N];
+        std::uint64_t otherLengths = 0;
+        std::uint64_t marks = 0;
+        for (size_t k = 0; k < N; ++k) {
+            found[k] = m_entries[keys[k]];
+            const std::uint64_t counts = 0u - std::uint64_t(k < size_t(count));
+            otherLengths |=
+                ((found[k].value() & EncodedCharacter::kLengthBits) ^ m_blockBits) & counts;
+            marks |= found[k].value() & counts;
+        }
+        if (otherLengths != 0)
+            return false;
+        // Locals: stores through bytes could otherwise be taken to change the members.
+        uchar *const out = m_out;
+        const size_t length = size_t(m_blockLength);
+        for (size_t k = 0; k < N; ++k)
+            found[k].writeTo(out + k * length);
+        m_out = out + size_t(count) * length;
+        m_marks |= marks;
+        return true;
+    }
+
+    bool supplementary(char32_t codePoint, const uchar *source, int length)
+    {
+        const Lookup lookup = m_table.lookUpSupplementary(codePoint, source, length);
+        if (!take(lookup, length))
+            return false;
+        write(lookup.bytes);
+        return true;
+    }
+
+private:
+    bool take(const Lookup &lookup, int length)
+    {
+        if (lookup.failure == Lookup::Failure::None)
+            return true;
+        m_refusal = lookup;
+        m_refusedLength = length;
+        return false;
+    }
+
+    void write(EncodedCharacter bytes)
+    {
+        bytes.writeTo(m_out);
+        m_out += bytes.length();
+        m_marks |= bytes.value();
+    }
+
+    CharacterOutputTable &m_table;
+    const EncodedCharacter *m_entries; // the table's, read directly
+    uchar *m_out;
+    bool m_keepsAscii;
+    int m_unitWidth; // UTF-16 and UTF-32: ASCII is widened
+    bool m_littleEndian;
+    int m_blockLength;
+    std::uint64_t m_blockBits;
+    std::uint64_t m_marks = 0;
+    Lookup m_refusal;
+    int m_refusedLength = 0;
+};
+
+} // namespace morvelle

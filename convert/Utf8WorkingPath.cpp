@@ -1,0 +1,150 @@
+#include "Utf8WorkingPath.h"
+
+#include "LegacyDecodeTable.h"
+#include "StreamError.h"
+
+namespace morvelle
+{
+
+namespace
+{
+
+const QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
+
+std::optional<LegacyUtf8Decoder> legacyDecoder(const Encoding &input, const Encoding &output)
+{
+    if (!LegacyDecodeTable::covers(input.family()))
+        return std::nullopt;
+    return LegacyUtf8Decoder(input, input == output);
+}
+
+// The character that starts at an offset of valid UTF-8.
+char32_t codePointAt(QByteArrayView utf8, qsizetype offset)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(utf8.data()) + offset;
+    const int length = bytes[0] < 0x80 ? 1 : bytes[0] < 0xE0 ? 2 : bytes[0] < 0xF0 ? 3 : 4;
+    char32_t codePoint = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+        codePoint = (codePoint << 6) | (bytes[k] & 0x3F);
+    return codePoint;
+}
+
+} // namespace
+
+Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
+                                 const Encoding &input, const Encoding &output)
+    : m_converter(std::move(converter)), m_input(input), m_output(output),
+      m_decoder(legacyDecoder(input, output)), m_writer(output),
+      m_pending(m_decoder ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)
+{
+}
+
+void Utf8WorkingPath::convert(QByteArrayView block, bool atEnd, QByteArray &out)
+{
+    m_pending.feed(block, atEnd, [&](QByteArrayView piece, qint64 start, bool pieceEnds) {
+        return convertPiece(piece, start, pieceEnds, out);
+    });
+}
+
+qsizetype Utf8WorkingPath::convertPiece(QByteArrayView input, qint64 start, bool atEnd,
+                                        QByteArray &out)
+{
+    Piece piece{input, start, input, atEnd, false};
+    qsizetype invalidAt = -1;
+    if (m_decoder) {
+        const LegacyUtf8Decoder::Decoded decoded = m_decoder->decode(input, atEnd);
+        piece.utf8 = decoded.utf8;
+        piece.unfaithful = decoded.unfaithful;
+        invalidAt = decoded.errorAt;
+        piece.atEnd = atEnd || invalidAt >= 0;
+    }
+    ConversionDetails details;
+    details.wantSources = piece.unfaithful;
+    m_converted.resize(0);
+    const ConversionStep step = m_converter->convertUtf8(piece.utf8, piece.atEnd, m_converted,
+                                                         piece.unfaithful ? &details : nullptr);
+    if (step.invalidAt >= 0)
+        invalidAt = step.invalidAt; // UTF-8 input, where offsets are the input's
+    if (piece.unfaithful)
+        writeKeepingPieces(piece, details, step.consumed, out);
+    else
+        write(piece, out);
+    if (invalidAt >= 0)
+        throw StreamError::invalidInput(m_input.name(), start + invalidAt);
+    return inputOffsetOf(step.consumed);
+}
+
+void Utf8WorkingPath::write(const Piece &piece, QByteArray &out)
+{
+    const qsizetype from = dropByteOrderMark();
+    const qsizetype failed = m_writer.write(QByteArrayView(m_converted).sliced(from), out);
+    if (failed >= 0)
+        throwUnencodable(piece, from + failed);
+}
+
+// Piece by piece: one the converter left as it was keeps its input bytes, any other is encoded.
+void Utf8WorkingPath::writeKeepingPieces(const Piece &piece, const ConversionDetails &details,
+                                         qsizetype consumed, QByteArray &out)
+{
+    const qsizetype from = dropByteOrderMark();
+    std::vector<qsizetype> utf8Offsets;
+    for (const SourcePiece &source : details.sources)
+        utf8Offsets.push_back(source.inputOffset);
+    utf8Offsets.push_back(consumed);
+    const std::vector<qsizetype> inputOffsets = m_decoder->inputOffsetsOf(utf8Offsets);
+    const QByteArrayView converted(m_converted);
+    for (size_t i = 0; i < details.sources.size(); ++i) {
+        const SourcePiece &source = details.sources[i];
+        const qsizetype outputEnd =
+            i + 1 < details.sources.size() ? details.sources[i + 1].outputOffset : converted.size();
+        const qsizetype outputStart = std::max(source.outputOffset, from);
+        if (outputStart >= outputEnd)
+            continue;
+        const QByteArrayView written = converted.sliced(outputStart, outputEnd - outputStart);
+        if (outputStart == source.outputOffset &&
+            written ==
+                piece.utf8.sliced(source.inputOffset, utf8Offsets[i + 1] - source.inputOffset)) {
+            out.append(piece.input.sliced(inputOffsets[i], inputOffsets[i + 1] - inputOffsets[i]));
+            continue;
+        }
+        const qsizetype failed = m_writer.write(written, out);
+        if (failed >= 0)
+            throw StreamError::unencodableCharacter(m_output.name(), piece.start + inputOffsets[i],
+                                                    codePointAt(converted, outputStart + failed));
+    }
+}
+
+// A byte order mark goes where the output encoding has no way to write one.
+qsizetype Utf8WorkingPath::dropByteOrderMark()
+{
+    if (!m_atStart || m_converted.isEmpty())
+        return 0;
+    m_atStart = false;
+    return !m_output.canWriteByteOrderMark() && m_converted.startsWith(kUtf8ByteOrderMark)
+               ? kUtf8ByteOrderMark.size()
+               : 0;
+}
+
+// Rare: converts the same text again, asking where each piece of output came from.
+void Utf8WorkingPath::throwUnencodable(const Piece &piece, qsizetype outputOffset)
+{
+    ConversionDetails details;
+    details.wantSources = true;
+    QByteArray scratch;
+    m_converter->convertUtf8(piece.utf8, piece.atEnd, scratch, &details);
+    qsizetype input = 0;
+    for (const SourcePiece &source : details.sources) {
+        if (source.outputOffset > outputOffset)
+            break;
+        input = source.inputOffset;
+    }
+    throw StreamError::unencodableCharacter(m_output.name(), piece.start + inputOffsetOf(input),
+                                            codePointAt(m_converted, outputOffset));
+}
+
+qsizetype Utf8WorkingPath::inputOffsetOf(qsizetype utf8Offset) const
+{
+    return m_decoder ? m_decoder->inputOffsetOf(utf8Offset) : utf8Offset;
+}
+
+} // namespace morvelle
