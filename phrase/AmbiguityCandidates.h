@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PipelineConversion.h"
+#include "Utf16Text.h"
 
 #include <QSet>
 #include <QStringList>
@@ -20,7 +21,7 @@ QStringList ambiguityCandidates(const StagePipeline &pipeline, const typename Co
     using Unit = typename Codec::Unit;
     const auto text = [](const UnitBuffer<Unit> &buffer) {
         if constexpr (sizeof(Unit) == 1)
-            return QString::fromUtf8(buffer.data(), buffer.size());
+            return utf16Of(QByteArrayView(buffer.data(), buffer.size()));
         else
             return QString(reinterpret_cast<const QChar *>(buffer.data()), buffer.size());
     };

@@ -2,6 +2,7 @@
 
 #include "ByteWriter.h"
 #include "PhraseDataFormat.h"
+#include "Utf16Text.h"
 
 #include <QList>
 #include <QString>
@@ -24,9 +25,21 @@ constexpr std::uint32_t kNoEntry = kNone;
 std::vector<char32_t> codePointsOf(const QByteArray &utf8)
 {
     std::vector<char32_t> codePoints;
-    for (const char32_t codePoint : QString::fromUtf8(utf8).toUcs4())
+    for (const char32_t codePoint : utf16Of(utf8).toUcs4())
         codePoints.push_back(codePoint);
     return codePoints;
+}
+
+// The first byte of a character's UTF-8 (QString::fromUcs4() would take U+FEFF for a mark).
+unsigned char utf8Lead(char32_t codePoint)
+{
+    if (codePoint < 0x80)
+        return static_cast<unsigned char>(codePoint);
+    if (codePoint < 0x800)
+        return static_cast<unsigned char>(0xC0 | (codePoint >> 6));
+    if (codePoint < 0x10000)
+        return static_cast<unsigned char>(0xE0 | (codePoint >> 12));
+    return static_cast<unsigned char>(0xF0 | (codePoint >> 18));
 }
 
 bool isIdsOperator(char32_t codePoint)
@@ -195,7 +208,7 @@ private:
 
 Value appendValue(const QByteArray &utf8, QByteArray &utf8Pool, std::vector<char16_t> &utf16Pool)
 {
-    const QString units = QString::fromUtf8(utf8);
+    const QString units = utf16Of(utf8);
     Value value{};
     value.utf8Offset = std::uint32_t(utf8Pool.size());
     value.utf16Offset = std::uint32_t(utf16Pool.size());
@@ -554,8 +567,7 @@ void Builder::describe(StageHeader &header) const
     for (const char32_t codePoint : m_firstChars) {
         if (codePoint < 0x80)
             header.flags |= kAsciiBeginsKey;
-        const QByteArray utf8 = QString::fromUcs4(&codePoint, 1).toUtf8();
-        header.leadSkip[uchar(utf8[0])] = 0;
+        header.leadSkip[utf8Lead(codePoint)] = 0;
     }
     header.leadSkip[0xE2] = 0; // U+2FF0..U+2FFF, the IDS operators
 }

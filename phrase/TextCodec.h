@@ -134,6 +134,8 @@ struct Utf16Codec {
     static void appendValue(const StageTable &stage, const format::Value &value,
                             UnitBuffer<Unit> &out)
     {
+        if (value.utf16Length == 0)
+            return; // an empty buffer has no storage to copy into
         Unit *tail = out.tail(value.utf16Length);
         std::memcpy(tail, stage.utf16Bytes(value), std::size_t(value.utf16Length) * 2);
         out.commit(value.utf16Length);

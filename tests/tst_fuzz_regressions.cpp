@@ -3,6 +3,7 @@
 // not.
 
 #include "DictionaryCheck.h"
+#include "PhraseCheck.h"
 #include "StreamCheck.h"
 
 #include <QDir>
@@ -45,6 +46,15 @@ private slots:
     {
         QFETCH(QString, path);
         const QString fault = checkDictionaryBytes(readInput(path));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    void phraseCase_data() { addCorpusRows(QStringLiteral("fuzz_phrase")); }
+
+    void phraseCase()
+    {
+        QFETCH(QString, path);
+        const QString fault = checkPhraseCase(readInput(path));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

@@ -101,7 +101,7 @@ int run(const Options &options)
             return step.invalidAt >= 0 ? -1 : step.consumed;
         });
     } else if (options.utf16) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         QStringEncoder encoder(QStringEncoder::Utf8);
         QString units;
         ok = stream(options.block, [&](const QByteArray &held, bool atEnd) -> qsizetype {

@@ -8,12 +8,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace morvelle;
 using namespace morvelle::phrase;
 using namespace phrase_testing;
+
+namespace
+{
+
+// Every character kept: QString::fromUtf8() drops a byte order mark at the start.
+QString text(const char *utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8));
+}
+
+} // namespace
 
 class TestPhraseRules : public QObject
 {
@@ -28,9 +41,8 @@ private slots:
         QTest::addColumn<QString>("expectedWithTofu");
         const auto row = [](const char *name, const char *configuration, const char *input,
                             const char *expected, const char *withTofu = nullptr) {
-            QTest::newRow(name) << QString::fromUtf8(configuration) << QString::fromUtf8(input)
-                                << QString::fromUtf8(expected)
-                                << QString::fromUtf8(withTofu ? withTofu : expected);
+            QTest::newRow(name) << text(configuration) << text(input) << text(expected)
+                                << text(withTofu ? withTofu : expected);
         };
         row("the longest key of a dictionary", "longest.json", "abcab", "32");
         row("union: longest of all, earlier on a tie", "union.json", "abc ab", "Y X");
@@ -44,6 +56,8 @@ private slots:
             "我的頭髮很长，發。");
         row("tofu-risk dictionaries and stages", "tofu.json", "qab", "qbb", "Tcc");
         row("a description is one unit", "longest.json", "⿰ab a", "⿰ab 1");
+        row("a byte order mark begins a key and a value", "bom-key.json", "\uFEFFa a z",
+            "\uFEFFb a Z");
     }
 
     void converts()
@@ -54,7 +68,7 @@ private slots:
         QFETCH(QString, expectedWithTofu);
         const auto plain = loadConfigurationFile(fixture(configuration), {});
         QCOMPARE(convertUtf16(*plain, input), expected);
-        QCOMPARE(QString::fromUtf8(convertUtf8(*plain, input.toUtf8())), expected);
+        QCOMPARE(convertUtf8(*plain, input.toUtf8()), expected.toUtf8());
         const auto withTofu = loadConfigurationFile(fixture(configuration), {true});
         QCOMPARE(convertUtf16(*withTofu, input), expectedWithTofu);
     }

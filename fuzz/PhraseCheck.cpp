@@ -1,0 +1,289 @@
+#include "PhraseCheck.h"
+
+#include "ConfigurationCompiler.h"
+#include "ConfigurationError.h"
+#include "ConfigurationLoader.h"
+#include "MarisaDictionaryReader.h"
+#include "PhraseData.h"
+#include "PhraseDataWriter.h"
+#include "TextDictionaryReader.h"
+#include "Utf8Validation.h"
+
+#include <marisa.h>
+#include <marisa/iostream.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <exception>
+#include <sstream>
+
+namespace morvelle
+{
+
+namespace
+{
+
+using namespace morvelle::phrase;
+
+// Samples stay short: every one is converted again cut at every place.
+constexpr qsizetype kLongestSample = 96;
+constexpr std::size_t kMostEntries = 64;
+constexpr qsizetype kOcd2Headers = 19 + 16;
+
+QString checkLexicon(const Lexicon &lexicon)
+{
+    for (qsizetype k = 0; k < lexicon.size(); ++k) {
+        const LexiconEntry &entry = lexicon.entries()[std::size_t(k)];
+        if (const QString fault = Lexicon::faultIn(entry); !fault.isEmpty())
+            return QStringLiteral("loaded a faulty entry: ") + fault;
+        if (k > 0 && !(lexicon.entries()[std::size_t(k - 1)].key < entry.key))
+            return QStringLiteral("keys out of order or repeated at entry %1").arg(k);
+    }
+    return {};
+}
+
+// What a converter must do with any text: the same in both encodings, the same cut anywhere,
+// the same with details asked for, and details that fit its output.
+QString checkConversions(const PhraseConverter &converter, QByteArrayView sample)
+{
+    sample = sample.first(std::min(sample.size(), kLongestSample));
+    const Utf8Validity validity = validateUtf8(sample, true);
+    QByteArray whole;
+    const ConversionStep step = converter.convertUtf8(sample, true, whole);
+    if (step.invalidAt != validity.errorAt)
+        return QStringLiteral("invalid UTF-8 reported at %1, not %2")
+            .arg(step.invalidAt)
+            .arg(validity.errorAt);
+    const QByteArrayView valid =
+        sample.first(validity.errorAt < 0 ? sample.size() : validity.errorAt);
+    // A byte order mark at the start is a character here, which QString::fromUtf8() drops.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString units;
+    converter.convertUtf16(QString(decoder.decode(valid)), true, units);
+    if (units.toUtf8() != whole)
+        return QStringLiteral("UTF-16 conversion differs from UTF-8");
+    for (qsizetype cut = 0; cut <= valid.size(); ++cut) {
+        QByteArray out;
+        QByteArray held = valid.first(cut).toByteArray();
+        held.remove(0, converter.convertUtf8(held, false, out).consumed);
+        held += valid.sliced(cut);
+        converter.convertUtf8(held, true, out);
+        if (out != whole)
+            return QStringLiteral("cut at %1 converts differently").arg(cut);
+    }
+    ConversionDetails details;
+    details.wantMarks = details.wantSources = true;
+    QByteArray detailed;
+    converter.convertUtf8(valid, true, detailed, &details);
+    if (detailed != whole)
+        return QStringLiteral("asking for details changed the output");
+    qsizetype input = -1;
+    qsizetype output = -1;
+    for (const SourcePiece &piece : details.sources) {
+        if (piece.inputOffset <= input || piece.outputOffset < output ||
+            piece.inputOffset >= valid.size() || piece.outputOffset > whole.size())
+            return QStringLiteral("sources out of order or out of range");
+        input = piece.inputOffset;
+        output = piece.outputOffset;
+    }
+    if (!valid.isEmpty() && (details.sources.empty() || details.sources.front().inputOffset != 0))
+        return QStringLiteral("sources do not start at the start");
+    for (const MarkedSpan &mark : details.marks) {
+        if (mark.offset < 0 || mark.length < 0 || mark.offset + mark.length > whole.size() ||
+            mark.candidates.isEmpty() ||
+            mark.candidates.front().toUtf8() != whole.mid(mark.offset, mark.length))
+            return QStringLiteral("a mark out of range or not of the output");
+    }
+    return {};
+}
+
+std::shared_ptr<const PhraseConverter> converterOf(std::shared_ptr<const Lexicon> lexicon)
+{
+    DictionaryTree dictionary;
+    dictionary.lexicon = std::move(lexicon);
+    dictionary.name = QStringLiteral("d.txt");
+    Configuration configuration;
+    configuration.conversionChain.push_back(std::move(dictionary));
+    PhraseDataWriter writer;
+    const StagePlan plan = ConfigurationCompiler(writer).compileStages(configuration);
+    writer.addConfiguration(QStringLiteral("d"), QString(), {plan, plan});
+    auto blob = std::make_shared<const QByteArray>(writer.finish());
+    const PhraseData data(*blob, QStringLiteral("d"));
+    return std::make_shared<const PhraseConverter>(blob, data.pipeline(0, {}));
+}
+
+// Keys, values and what lies between, for a dictionary's converter to meet.
+QByteArray sampleOf(const Lexicon &lexicon)
+{
+    QByteArray sample = "a\r\n";
+    for (const LexiconEntry &entry : lexicon.entries())
+        sample += entry.key + entry.values.front() + entry.key.left(1) + ' ';
+    return sample;
+}
+
+QString checkTextDictionary(QByteArrayView bytes)
+{
+    std::shared_ptr<const Lexicon> lexicon;
+    try {
+        lexicon =
+            std::make_shared<const Lexicon>(readTextDictionary(bytes, QStringLiteral("d.txt")));
+    } catch (const ConfigurationError &error) {
+        return error.fileName() == u"d.txt" && !error.reason().isEmpty()
+                   ? QString()
+                   : QStringLiteral("an error that does not name the dictionary");
+    }
+    if (const QString fault = checkLexicon(*lexicon); !fault.isEmpty())
+        return fault;
+    if (lexicon->size() == 0 || std::size_t(lexicon->size()) > kMostEntries)
+        return {};
+    return checkConversions(*converterOf(lexicon), sampleOf(*lexicon));
+}
+
+struct Ocd2 {
+    QByteArray bytes;
+    qsizetype valuesStart; // where the trie ends
+};
+
+// The .ocd2 bytes of some entries: the header, the marisa trie, then each key's values by its
+// id in the trie (a count and the lengths, NUL included, after a pool of them all).
+Ocd2 ocd2Of(const std::vector<LexiconEntry> &entries)
+{
+    marisa::Keyset keyset;
+    for (const LexiconEntry &entry : entries)
+        keyset.push_back(entry.key.constData(), std::size_t(entry.key.size()));
+    marisa::Trie trie;
+    trie.build(keyset);
+    std::ostringstream trieBytes;
+    marisa::write(trieBytes, trie);
+    std::vector<const LexiconEntry *> byId(entries.size());
+    for (std::size_t k = 0; k < keyset.size(); ++k)
+        byId[keyset[k].id()] = &entries[k];
+    QByteArray pool;
+    QByteArray counts;
+    const auto put16 = [&counts](std::size_t value) {
+        counts.append(char(value & 0xFF)).append(char(value >> 8));
+    };
+    for (const LexiconEntry *entry : byId) {
+        put16(entry->values.size());
+        for (const QByteArray &value : entry->values) {
+            pool += value + '\0';
+            put16(std::size_t(value.size()) + 1);
+        }
+    }
+    QByteArray bytes = "OPENCC_MARISA_0.2.5";
+    bytes += QByteArray::fromStdString(trieBytes.str());
+    const qsizetype valuesStart = bytes.size();
+    const auto put32 = [&bytes](std::size_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((value >> shift) & 0xFF));
+    };
+    put32(entries.size());
+    put32(std::size_t(pool.size()));
+    return {bytes + pool + counts, valuesStart};
+}
+
+QString checkOcd2(QByteArrayView bytes)
+{
+    if (bytes.size() < 3)
+        return {};
+    const auto kind = uchar(bytes[0]) % 4;
+    const auto where = qsizetype(uchar(bytes[1]));
+    std::vector<LexiconEntry> entries;
+    try {
+        entries = readTextDictionary(bytes.sliced(2), QStringLiteral("d.txt")).entries();
+    } catch (const ConfigurationError &) {
+        return {};
+    }
+    if (entries.empty() || entries.size() > kMostEntries)
+        return {};
+    const auto [whole, valuesStart] = ocd2Of(entries);
+    QByteArray ocd2 = whole;
+    if (kind == 1) {
+        ocd2.truncate(where * ocd2.size() / 256);
+    } else if (kind == 2) {
+        ocd2[where % kOcd2Headers] = char(ocd2[where % kOcd2Headers] ^ 0x5A);
+    } else if (kind == 3) {
+        // The trie itself stays whole: marisa cannot check its inside.
+        const qsizetype at = valuesStart + where % (ocd2.size() - valuesStart);
+        ocd2[at] = char(ocd2[at] ^ 0xA5);
+    }
+    try {
+        const Lexicon read = readMarisaDictionary(ocd2, QStringLiteral("d.ocd2"));
+        if (const QString fault = checkLexicon(read); !fault.isEmpty())
+            return fault;
+        if (kind == 0) {
+            const Lexicon expected(entries);
+            for (qsizetype k = 0; k < read.size(); ++k) {
+                const LexiconEntry &got = read.entries()[std::size_t(k)];
+                const LexiconEntry &want = expected.entries()[std::size_t(k)];
+                if (got.key != want.key || got.values != want.values)
+                    return QStringLiteral(".ocd2 entry %1 read back differently").arg(k);
+            }
+            if (read.size() != expected.size())
+                return QStringLiteral(".ocd2 read back %1 entries of %2")
+                    .arg(read.size())
+                    .arg(expected.size());
+        }
+    } catch (const ConfigurationError &error) {
+        if (kind == 0)
+            return QStringLiteral("a whole .ocd2 did not load: ") + error.message();
+    }
+    return {};
+}
+
+QString checkConfiguration(QByteArrayView bytes, bool includeTofu)
+{
+    const qsizetype first = bytes.indexOf('\0');
+    const qsizetype second = first < 0 ? -1 : bytes.indexOf('\0', first + 1);
+    if (second < 0)
+        return {};
+    const QByteArrayView dictionary = bytes.sliced(first + 1, second - first - 1);
+    // marisa cannot check the inside of a trie whose sizes are right: no such bytes for it.
+    if (dictionary.startsWith("OPENCC_MARISA_0.2.5We love Marisa."))
+        return {};
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return {};
+    const QDir dir(folder.path());
+    const auto write = [&dir](const char *name, QByteArrayView content) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(content.data(), content.size()) >= 0;
+    };
+    if (!write("c.json", bytes.first(first)) || !write("d.txt", dictionary))
+        return {};
+    std::shared_ptr<const PhraseConverter> converter;
+    try {
+        converter = loadConfigurationFile(dir.filePath(QStringLiteral("c.json")), {includeTofu});
+    } catch (const ConfigurationError &error) {
+        return error.fileName().isEmpty() || error.reason().isEmpty()
+                   ? QStringLiteral("an error without a file or a reason")
+                   : QString();
+    }
+    return checkConversions(*converter, bytes.sliced(second + 1));
+}
+
+} // namespace
+
+QString checkPhraseCase(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    try {
+        switch (uchar(bytes[0]) % 4) {
+        case 0:
+            return checkTextDictionary(bytes.sliced(1));
+        case 1:
+            return checkOcd2(bytes.sliced(1));
+        default:
+            return checkConfiguration(bytes.sliced(1), uchar(bytes[0]) % 4 == 3);
+        }
+    } catch (const std::exception &error) {
+        return QStringLiteral("unexpected exception: %1").arg(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace morvelle

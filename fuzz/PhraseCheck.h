@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace morvelle
+{
+
+// Reads a phrase case from arbitrary bytes and checks what loading and converting it gives.
+// The first byte, modulo 4, picks the case:
+//   0: the rest is a text dictionary: it loads, or a ConfigurationError names the file; loaded,
+//      its keys are sorted, unique and valid UTF-8, and a configuration of it converts soundly
+//      (the same in UTF-8 and UTF-16, the same cut anywhere as whole, details that fit);
+//   1: the rest, past two bytes that say how, is read as a text dictionary whose entries are
+//      written as an .ocd2 dictionary (a marisa trie and its values), then cut short or with a
+//      byte of its headers or of its values changed: it loads as those entries when unchanged,
+//      and never crashes;
+//   2, 3: the rest is a configuration, a NUL, a text dictionary "d.txt" beside it, a NUL, and
+//      a text: the configuration loads (3: with the tofu-risk dictionaries) or fails with a
+//      ConfigurationError, and loaded, converts the text soundly.
+// Returns an empty string when all holds, else what went wrong. Shared by the fuzz target and
+// the test that replays the corpus.
+QString checkPhraseCase(QByteArrayView bytes);
+
+} // namespace morvelle
