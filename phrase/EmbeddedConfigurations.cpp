@@ -7,11 +7,28 @@
 #include <QResource>
 #include <map>
 
+// Q_INIT_RESOURCE names functions of the global namespace, so it cannot be used inside one.
+static void initializeEmbeddedResources()
+{
+    Q_INIT_RESOURCE(phrase_data);
+    Q_INIT_RESOURCE(opencc_dictionaries);
+}
+
 namespace morvelle::phrase
 {
 
 namespace
 {
+
+// The resources are in object files of a static library, so they are started by hand, once.
+void ensureResources()
+{
+    static const bool started = [] {
+        initializeEmbeddedResources();
+        return true;
+    }();
+    (void)started;
+}
 
 const QString kDataResource = QStringLiteral(":/morvelle/phrase/phrase-data.bin");
 
@@ -19,6 +36,7 @@ const QString kDataResource = QStringLiteral(":/morvelle/phrase/phrase-data.bin"
 const PhraseData &embeddedData()
 {
     static const PhraseData data = [] {
+        ensureResources();
         const QResource resource(kDataResource);
         if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
             throw ConfigurationError(kDataResource, 0,
@@ -68,6 +86,7 @@ std::shared_ptr<const PhraseConverter> embeddedConverter(const QString &name,
 
 QString embeddedDictionaryFolder()
 {
+    ensureResources();
     return QStringLiteral(":/morvelle/opencc");
 }
 

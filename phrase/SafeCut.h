@@ -27,6 +27,8 @@ public:
     {
         using Unit = typename Codec::Unit;
         const Unit *limit = m_idsReach == kUnbounded ? firstIdsOperator<Codec>(text, end) : end;
+        // (Neither scan decodes: the text is not validated yet, and may end in a cut-off
+        // character.)
         const Unit *cursor = limit;
         while (cursor > text) {
             const Unit *start = Codec::previousStart(text, cursor);
@@ -41,7 +43,7 @@ public:
             if (isInert(character.codePoint)) {
                 const Unit *op = m_idsReach == kUnbounded
                                      ? nullptr
-                                     : idsOperatorBefore<Codec>(text, start, m_idsReach);
+                                     : idsOperatorBefore<Codec>(text, start, end, m_idsReach);
                 if (!op)
                     return start - text;
                 cursor = op;
@@ -68,13 +70,13 @@ private:
 
     // An IDS operator among the `reach` characters before `at`, or null.
     template <typename Codec>
-    static const typename Codec::Unit *idsOperatorBefore(const typename Codec::Unit *text,
-                                                         const typename Codec::Unit *at,
-                                                         qsizetype reach)
+    static const typename Codec::Unit *
+    idsOperatorBefore(const typename Codec::Unit *text, const typename Codec::Unit *at,
+                      const typename Codec::Unit *end, qsizetype reach)
     {
         for (qsizetype seen = 0; at > text && seen < reach; ++seen) {
             at = Codec::previousStart(text, at);
-            if (isIdsOperator(Codec::decode(at, at + 4).codePoint))
+            if (isIdsOperatorAt(at, end))
                 return at;
         }
         return nullptr;
@@ -84,14 +86,21 @@ private:
     static const typename Codec::Unit *firstIdsOperator(const typename Codec::Unit *text,
                                                         const typename Codec::Unit *end)
     {
-        for (const typename Codec::Unit *at = text; at < end;) {
-            const auto character = Codec::decode(at, end);
-            if (isIdsOperator(character.codePoint))
+        for (const typename Codec::Unit *at = text; at < end; ++at) {
+            if (isIdsOperatorAt(at, end))
                 return at;
-            at += character.length;
         }
         return end;
     }
+
+    // U+2FF0..U+2FFF starts at `at`: E2 BF B0..BF in UTF-8.
+    static bool isIdsOperatorAt(const char *at, const char *end)
+    {
+        return end - at >= 3 && static_cast<unsigned char>(at[0]) == 0xE2 &&
+               static_cast<unsigned char>(at[1]) == 0xBF &&
+               (static_cast<unsigned char>(at[2]) & 0xF0) == 0xB0;
+    }
+    static bool isIdsOperatorAt(const char16_t *at, const char16_t *) { return isIdsOperator(*at); }
 
     std::vector<StageTable> m_tables;
     qsizetype m_idsReach; // in code points

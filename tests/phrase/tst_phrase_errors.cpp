@@ -4,6 +4,7 @@
 
 #include "ConfigurationError.h"
 #include "ConfigurationLoader.h"
+#include "EmbeddedConfigurations.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ const QByteArray kOcd2Chain =
 
 QByteArray standardDictionary()
 {
-    QFile file(QStringLiteral(":/morvelle/opencc/TWVariants.ocd2"));
+    QFile file(embeddedDictionaryFolder() + QStringLiteral("/TWVariants.ocd2"));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("the embedded dictionaries are missing");
     return file.readAll();
