@@ -65,8 +65,16 @@ const EncodedCharacter *CharacterEncoder::unitTable() const
 
 EncodedCharacter CharacterEncoder::encode(char32_t codePoint) const
 {
-    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+    if (codePoint > 0x10FFFF)
         return {};
+    // A surrogate half alone (from UTF-16 input) is written as Qt writes it: as it is in UTF-16,
+    // as U+FFFD in UTF-32, not at all in any other encoding.
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
+        if (m_unitWidth == 0)
+            return {};
+        return unitBytes({m_unitWidth == 2 ? codePoint : 0xFFFD, 0}, 1, m_unitWidth,
+                         m_littleEndian);
+    }
     if (m_legacy)
         return codePoint < 0x10000 ? (*m_legacy)[char16_t(codePoint)]
                                    : m_legacy->supplementary(codePoint);

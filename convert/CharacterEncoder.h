@@ -17,7 +17,7 @@ public:
     // UTF-16 and UTF-32 must have a definite byte order.
     explicit CharacterEncoder(const Encoding &encoding);
 
-    // Empty where the encoding cannot hold the character; surrogate halves are no characters.
+    // Empty where the encoding cannot hold the character.
     EncodedCharacter encode(char32_t codePoint) const;
     // Whether ASCII is written as the same bytes; if not, as units of this width (UTF-16 and
     // UTF-32) in this order.

@@ -3,6 +3,7 @@
 #include "LegacyScan.h"
 #include "OutputTableSink.h"
 #include "StreamError.h"
+#include "Utf16Scan.h"
 #include "Utf8Scan.h"
 
 namespace morvelle
@@ -19,10 +20,12 @@ const LegacyDecodeTable *legacyTableOf(const Encoding &encoding)
                                                         : nullptr;
 }
 
+// Only legacy encodings have characters whose bytes Qt's encoder would not give back.
 CharacterOutputTable::SourceBytes sourceBytesFor(const Encoding &input, const Encoding &output)
 {
-    return input == output ? CharacterOutputTable::SourceBytes::KeepUnconverted
-                           : CharacterOutputTable::SourceBytes::Ignore;
+    return input == output && LegacyDecodeTable::covers(input.family())
+               ? CharacterOutputTable::SourceBytes::KeepUnconverted
+               : CharacterOutputTable::SourceBytes::Ignore;
 }
 
 } // namespace
@@ -30,7 +33,7 @@ CharacterOutputTable::SourceBytes sourceBytesFor(const Encoding &input, const En
 CharacterTablePath::CharacterTablePath(CharacterTable table, const Encoding &input,
                                        const Encoding &output)
     : m_conversion(std::move(table)), m_input(input), m_output(output),
-      m_legacyInput(legacyTableOf(input)),
+      m_legacyInput(legacyTableOf(input)), m_utf16Input(input.unitWidth() == 2),
       m_table(m_legacyInput, &m_conversion, CharacterEncoder(output), sourceBytesFor(input, output))
 {
 }
@@ -42,28 +45,65 @@ void CharacterTablePath::convert(QByteArrayView block, bool atEnd, QByteArray &o
     });
 }
 
+ScanResult CharacterTablePath::scan(const uchar *bytes, qsizetype size, bool atEnd,
+                                    OutputTableSink &sink) const
+{
+    if (m_legacyInput)
+        return scanLegacy(*m_legacyInput, bytes, size, atEnd, sink);
+    if (m_utf16Input) {
+        const bool littleEndian = m_input.byteOrder() == Encoding::ByteOrder::LittleEndian;
+        return scanUtf16(bytes, size, littleEndian, atEnd, sink);
+    }
+    return scanUtf8(bytes, size, atEnd, sink);
+}
+
+// UTF-16 to UTF-16 is unit for unit, surrogate halves included (the table keeps them): only a
+// byte left over at the end of the input can be wrong.
+qsizetype CharacterTablePath::mapUtf16Units(QByteArrayView piece, qint64 start, bool atEnd,
+                                            QByteArray &out) const
+{
+    const qsizetype units = piece.size() / 2;
+    const qsizetype before = out.size();
+    out.resize(before + units * 2);
+    const auto *in = reinterpret_cast<const uchar *>(piece.data());
+    auto *written = reinterpret_cast<uchar *>(out.data()) + before;
+    const bool inLittle = m_input.byteOrder() == Encoding::ByteOrder::LittleEndian;
+    const bool outLittle = m_output.byteOrder() == Encoding::ByteOrder::LittleEndian;
+    const char16_t *table = m_conversion.data();
+    for (qsizetype i = 0; i < units; ++i) {
+        const uchar first = in[2 * i];
+        const uchar second = in[2 * i + 1];
+        const char16_t unit = table[inLittle ? first | (second << 8) : (first << 8) | second];
+        written[2 * i] = uchar(outLittle ? unit : unit >> 8);
+        written[2 * i + 1] = uchar(outLittle ? unit >> 8 : unit);
+    }
+    if (piece.size() % 2 != 0 && atEnd)
+        throw StreamError::invalidInput(m_input.name(), start + units * 2);
+    return units * 2;
+}
+
 qsizetype CharacterTablePath::convertPiece(QByteArrayView piece, qint64 start, bool atEnd,
                                            QByteArray &out)
 {
+    if (m_utf16Input && m_output.unitWidth() == 2)
+        return mapUtf16Units(piece, start, atEnd, out);
     const qsizetype before = out.size();
     out.resize(before + OutputTableSink::room(piece.size()));
     OutputTableSink sink(m_table, reinterpret_cast<uchar *>(out.data()) + before);
     const auto *bytes = reinterpret_cast<const uchar *>(piece.data());
-    const ScanResult scan = m_legacyInput
-                                ? scanLegacy(*m_legacyInput, bytes, piece.size(), atEnd, sink)
-                                : scanUtf8(bytes, piece.size(), atEnd, sink);
+    const ScanResult scanned = scan(bytes, piece.size(), atEnd, sink);
     out.resize(reinterpret_cast<char *>(sink.end()) - out.constData());
-    if (scan.stoppedAt < 0)
-        return scan.consumed;
+    if (scanned.stoppedAt < 0)
+        return scanned.consumed;
 
-    const qint64 offset = start + scan.stoppedAt;
+    const qint64 offset = start + scanned.stoppedAt;
     const CharacterOutputTable::Lookup &refusal = sink.refusal();
-    if (!scan.stoppedBySink ||
+    if (!scanned.stoppedBySink ||
         refusal.failure == CharacterOutputTable::Lookup::Failure::InvalidInput)
         throw StreamError::invalidInput(m_input.name(), offset);
     // A byte order mark goes where the output encoding has no way to write one.
     if (offset == 0 && refusal.codePoint == kByteOrderMark && !m_output.canWriteByteOrderMark()) {
-        const qsizetype skipped = scan.stoppedAt + sink.refusedLength();
+        const qsizetype skipped = scanned.stoppedAt + sink.refusedLength();
         return skipped + convertPiece(piece.sliced(skipped), start + skipped, atEnd, out);
     }
     throw StreamError::unencodableCharacter(m_output.name(), offset, refusal.codePoint);

@@ -22,7 +22,8 @@ public:
           m_keepsAscii(table.encoder().keepsAscii()), m_unitWidth(table.encoder().unitWidth()),
           m_littleEndian(table.encoder().littleEndian()),
           m_blockLength(table.encoder().ideographLength()),
-          m_blockBits(std::uint64_t(m_blockLength) << 32)
+          m_blockBits(std::uint64_t(m_blockLength) << 32),
+          m_asciiBits(std::uint64_t(table.encoder().encode(U'a').length()) << 32)
     {
     }
 
@@ -107,6 +108,34 @@ public:
         return true;
     }
 
+    // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
+    // of ASCII and of other characters put it, if that is where it goes.
+    bool mixedBlock(const std::array<qsizetype, 8> &keys, unsigned ascii)
+    {
+        EncodedCharacter found[8];
+        size_t offsets[8];
+        size_t offset = 0;
+        std::uint64_t otherLengths = 0;
+        std::uint64_t marks = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            found[k] = m_entries[keys[k]];
+            const bool isAscii = (ascii >> k) & 1u;
+            const std::uint64_t expected = isAscii ? m_asciiBits : m_blockBits;
+            otherLengths |= (found[k].value() & EncodedCharacter::kLengthBits) ^ expected;
+            marks |= found[k].value();
+            offsets[k] = offset;
+            offset += size_t(expected >> 32);
+        }
+        if (otherLengths != 0)
+            return false;
+        uchar *const out = m_out;
+        for (size_t k = 0; k < 8; ++k)
+            found[k].writeTo(out + offsets[k]);
+        m_out = out + offset;
+        m_marks |= marks;
+        return true;
+    }
+
     bool supplementary(char32_t codePoint, const uchar *source, int length)
     {
         const Lookup lookup = m_table.lookUpSupplementary(codePoint, source, length);
@@ -141,6 +170,7 @@ private:
     bool m_littleEndian;
     int m_blockLength;
     std::uint64_t m_blockBits;
+    std::uint64_t m_asciiBits; // the length of ASCII in the output, where lengths are kept
     std::uint64_t m_marks = 0;
     Lookup m_refusal;
     int m_refusedLength = 0;

@@ -16,13 +16,18 @@ namespace
 
 constexpr qsizetype kHeadSize = 64 * 1024;
 
-// UTF-16 and UTF-32 written without a stated byte order are big-endian where the input has
-// none to give (UTF-16 and UTF-32 input take their own path).
-Encoding definiteOutput(const Encoding &output)
+// UTF-16 and UTF-32 written without a stated byte order keep the input's, or are big-endian.
+Encoding definiteOutput(const Encoding &output, const Encoding &input)
 {
-    return output.byteOrder() == Encoding::ByteOrder::FromMark
-               ? output.withByteOrder(Encoding::ByteOrder::BigEndian)
-               : output;
+    if (output.byteOrder() != Encoding::ByteOrder::FromMark)
+        return output;
+    const bool inputOrdered = input.unitWidth() > 0;
+    return output.withByteOrder(inputOrdered ? input.byteOrder() : Encoding::ByteOrder::BigEndian);
+}
+
+bool hasDefiniteByteOrder(const Encoding &encoding)
+{
+    return encoding.byteOrder() != Encoding::ByteOrder::FromMark;
 }
 
 std::unique_ptr<StreamPath> pathFor(std::shared_ptr<const TextConverter> converter,
@@ -30,12 +35,16 @@ std::unique_ptr<StreamPath> pathFor(std::shared_ptr<const TextConverter> convert
 {
     if (input.isUtf8() && output.isUtf8())
         return std::make_unique<Utf8DirectPath>(std::move(converter));
+    const CharacterTable *table = characterTableOf(*converter);
+    const bool tableInput =
+        input.unitWidth() == 0 || (input.unitWidth() == 2 && hasDefiniteByteOrder(input));
+    if (table && table->suitsUtf8Transcoding() && tableInput)
+        return std::make_unique<CharacterTablePath>(*table, input, definiteOutput(output, input));
+    // UTF-16 and UTF-32 through Qt, the byte order of "UTF-16" and "UTF-32" from their mark.
     if (input.unitWidth() > 0)
         return std::make_unique<Utf16WorkingPath>(std::move(converter), input, output);
-    if (const CharacterTable *table = characterTableOf(*converter);
-        table && table->suitsUtf8Transcoding())
-        return std::make_unique<CharacterTablePath>(*table, input, definiteOutput(output));
-    return std::make_unique<Utf8WorkingPath>(std::move(converter), input, definiteOutput(output));
+    return std::make_unique<Utf8WorkingPath>(std::move(converter), input,
+                                             definiteOutput(output, input));
 }
 
 } // namespace

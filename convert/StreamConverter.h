@@ -18,12 +18,15 @@ namespace morvelle
 //
 // The way through is chosen once, for the encodings and the converter:
 //   UTF-8 to UTF-8                     the converter's UTF-8 conversion (Utf8DirectPath);
-//   UTF-16 or UTF-32 in                through UTF-16 (Utf16WorkingPath);
-//   a character table, other input     each character to its converted bytes in one lookup
-//                                      (CharacterTablePath);
-//   any other converter                through UTF-8 (Utf8WorkingPath).
+//   a character table, from UTF-8,     each character to its converted bytes in one lookup
+//   UTF-16LE, UTF-16BE, GBK, GB18030   (CharacterTablePath);
+//   or Big5
+//   other converters, UTF-16 or        through UTF-16 (Utf16WorkingPath);
+//   UTF-32 in (and "UTF-16" by mark)
+//   other converters, other input      through UTF-8 (Utf8WorkingPath).
 // UTF-8, GBK, GB18030 and Big5 are read and written by the project's own scanners and tables
-// (learnt from Qt's codecs), UTF-16 and UTF-32 by Qt.
+// (learnt from Qt's codecs), as is UTF-16 of a stated byte order on the character table's way;
+// Qt reads and writes the rest.
 //
 // Blocks may be cut anywhere, even inside a character or a phrase: what the converter does not
 // consume waits for the next block, so the result, and any error with its offset, are the same

@@ -155,6 +155,49 @@ inline std::array<qsizetype, 8> numbersOfEightPairs(const uchar *in, int multipl
 #endif
 }
 
+// Eight UTF-16 units, 16 bytes at `in` in the given byte order: a bit for each that is ASCII
+// (when all are, `narrowed` holds them as bytes, 16 of which may be read), whether any is a
+// surrogate half, and the units as keys.
+struct Utf16Units {
+    unsigned ascii;
+    bool surrogates;
+    std::array<uchar, kStep> narrowed;
+    std::array<qsizetype, 8> keys;
+};
+
+inline Utf16Units classifyUtf16(const uchar *in, bool littleEndian)
+{
+    Utf16Units units{};
+#ifdef MORVELLE_WIDE_SSE2
+    __m128i v = load(in);
+    if (!littleEndian)
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    // Signed comparisons: units from 8000 on come out below, and are not ASCII either way.
+    const __m128i high = _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F));
+    const __m128i negative = _mm_cmplt_epi16(v, _mm_setzero_si128());
+    const __m128i notAscii = _mm_or_si128(high, negative);
+    units.ascii = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(notAscii, notAscii))) & 0xFFu;
+    const __m128i masked = _mm_and_si128(v, _mm_set1_epi16(short(0xF800)));
+    units.surrogates =
+        _mm_movemask_epi8(_mm_cmpeq_epi16(masked, _mm_set1_epi16(short(0xD800)))) != 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(units.narrowed.data()), _mm_packus_epi16(v, v));
+    units.keys = {_mm_extract_epi16(v, 0), _mm_extract_epi16(v, 1), _mm_extract_epi16(v, 2),
+                  _mm_extract_epi16(v, 3), _mm_extract_epi16(v, 4), _mm_extract_epi16(v, 5),
+                  _mm_extract_epi16(v, 6), _mm_extract_epi16(v, 7)};
+#else
+    for (int k = 0; k < 8; ++k) {
+        const uchar first = in[2 * k];
+        const uchar second = in[2 * k + 1];
+        const qsizetype unit = littleEndian ? first | (second << 8) : (first << 8) | second;
+        units.keys[size_t(k)] = unit;
+        units.narrowed[size_t(k)] = uchar(unit);
+        units.ascii |= unit < 0x80 ? 1u << k : 0u;
+        units.surrogates = units.surrogates || (unit & 0xF800) == 0xD800;
+    }
+#endif
+    return units;
+}
+
 // The 16 ASCII bytes at `in` as 16 code units of `width` bytes (2 or 4) in the given order.
 inline void widenAscii(const uchar *in, uchar *out, int width, bool littleEndian)
 {

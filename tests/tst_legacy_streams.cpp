@@ -287,6 +287,18 @@ private slots:
             << "Big5" << encoded(QStringLiteral("書漢\u00E9"), "UTF-8");
         QTest::newRow("UTF-16LE to GBK") << "UTF-16LE"
                                          << "GBK" << encoded(QStringLiteral("a汉𠀀"), "UTF-16LE");
+        // Lone surrogates go through as Qt writes them: as they are in UTF-16, as U+FFFD in
+        // UTF-32; a byte order mark goes where the output has none.
+        const QByteArray lone("\x41\x00\x00\xD8\x49\x6C\x00\xDC\x40\xD8\x00\xDC\x00\xD8", 14);
+        QTest::newRow("UTF-16LE lone surrogates to UTF-16BE") << "UTF-16LE"
+                                                              << "UTF-16BE" << lone;
+        QTest::newRow("UTF-16LE lone surrogates to UTF-32LE") << "UTF-16LE"
+                                                              << "UTF-32LE" << lone;
+        QTest::newRow("UTF-16LE lone surrogates to UTF-8") << "UTF-16LE"
+                                                           << "UTF-8" << lone;
+        QTest::newRow("UTF-16BE mark and odd length to GBK")
+            << "UTF-16BE"
+            << "GBK" << QByteArray("\xFE\xFF\x6C\x49\x00\x41\x6C", 7);
     }
 
     void blockCutsInsideEveryForm()
@@ -294,11 +306,17 @@ private slots:
         QFETCH(QString, inputEncoding);
         QFETCH(QString, outputEncoding);
         QFETCH(QByteArray, input);
+        std::optional<Outcome> tableWhole;
         for (const auto &[name, converter] : convertersLike(jf())) {
             const Outcome whole = oneShot(input, inputEncoding, outputEncoding, converter);
             for (qsizetype cut = 0; cut <= input.size(); ++cut)
                 QCOMPARE(streamed(input, {cut}, inputEncoding, outputEncoding, converter), whole);
             QCOMPARE(inBlocks(input, 1, inputEncoding, outputEncoding, converter), whole);
+            // The table's own way and the way any converter takes agree.
+            if (name == QLatin1String("table"))
+                tableWhole = whole;
+            else if (name == QLatin1String("holding"))
+                QCOMPARE(whole, *tableWhole);
         }
     }
 
