@@ -4,6 +4,7 @@
 #include "CliErrors.h"
 #include "CliOptions.h"
 #include "ConversionRegistry.h"
+#include "EncodingHint.h"
 #include "FileHandle.h"
 #include "InputFile.h"
 #include "OutputTarget.h"
@@ -95,7 +96,8 @@ void convertStream(const FileHandle &input, const FileHandle &output, const Job 
         }
     } catch (const StreamError &error) {
         throw FileError(QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
-                        error.message());
+                        error.message() +
+                        encodingHint(error, job.options.inputEncoding, converter.head()));
     }
 }
 

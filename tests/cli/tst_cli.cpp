@@ -277,6 +277,10 @@ private slots:
             << QStringList{"--encoding", "GBK", "-o", "out.txt"} << QByteArray("\xC4\xE3\x81 ") << 1
             << QByteArray("morvelle-convert: cannot convert standard input: invalid GBK input at "
                           "byte offset 2\n");
+        QTest::newRow("GB18030 read as UTF-8")
+            << QStringList{"-o", "out.txt"} << encoded("我们的学习和工作都很好。", "GB18030") << 1
+            << QByteArray("morvelle-convert: cannot convert standard input: invalid UTF-8 input "
+                          "at byte offset 0; it reads as GB18030: try --input-encoding GB18030\n");
         QTest::newRow("character Big5 cannot hold")
             << QStringList{"-c", "t2s", "--output-encoding", "Big5", "-o", "out.txt"}
             << QByteArray("abc書") << 1
