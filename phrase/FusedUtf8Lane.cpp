@@ -58,12 +58,27 @@ bool FusedUtf8Lane::leftAlone(char32_t codePoint) const
     return true;
 }
 
-// The character at `at`, of which four bytes are readable, judged as the validator judges;
-// without a branch on its length, which varies too much in mixed text to predict.
+// The character at `at`, of which four bytes are readable, judged as the validator judges. The
+// common case in Chinese text, a three-byte character below the normalization's keys, takes a
+// few operations; the others go without a branch on their length, which varies too much in
+// mixed text to predict.
 FusedUtf8Lane::Character FusedUtf8Lane::read(const char *at) const
 {
     std::uint32_t word;
     std::memcpy(&word, at, 4);
+    if ((word & 0x00C0C0F0u) == 0x008080E0u) [[likely]] {
+        const char32_t codePoint =
+            ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+        const bool valid = (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800);
+        if ((codePoint < m_normalizationFloor) & !isIdsOperator(codePoint))
+            return {valid ? codePoint : 0, 3, word, valid};
+        return {valid ? codePoint : 0, 3, word, valid && leftAlone(codePoint)};
+    }
+    return readAny(word);
+}
+
+FusedUtf8Lane::Character FusedUtf8Lane::readAny(std::uint32_t word) const
+{
     const std::uint32_t lead = word & 0xFF;
     const std::uint32_t b1 = (word >> 8) & 0x3F;
     const std::uint32_t b2 = (word >> 16) & 0x3F;
@@ -144,6 +159,72 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool lo
     return true;
 }
 
+namespace
+{
+
+bool isThreeByte(std::uint32_t word)
+{
+    return (word & 0x00C0C0F0u) == 0x008080E0u;
+}
+
+char32_t threeByteCodePoint(std::uint32_t word)
+{
+    return ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+}
+
+} // namespace
+
+// The run of three-byte characters at `at` (Chinese, and most of its punctuation) that need
+// nothing but their own entry: each valid, below what the normalization changes, no IDS
+// operator, and no longer key starting with it and the next. Returns where it ends.
+const char *FusedUtf8Lane::threeByteRun(const char *at, const char *laneEnd, char *&write) const
+{
+    const auto plain = [floor = m_normalizationFloor](char32_t codePoint) {
+        return (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800) & (codePoint < floor) &
+               !isIdsOperator(codePoint);
+    };
+    while (at < laneEnd) {
+        std::uint32_t word;
+        std::uint32_t next;
+        std::memcpy(&word, at, 4);
+        std::memcpy(&next, at + 3, 4);
+        if (!(isThreeByte(word) & isThreeByte(next)))
+            break;
+        const char32_t codePoint = threeByteCodePoint(word);
+        const char32_t following = threeByteCodePoint(next);
+        if (!(plain(codePoint) & plain(following)))
+            break;
+        const std::uint32_t entry = m_chain.charEntry(codePoint);
+        if (entry & format::kCharSpecial)
+            break;
+        if ((entry & format::kCharContinues) && m_chain.mayContinue(codePoint, following)) {
+            // Settled by the pair table, unless a longer key may start here.
+            std::uint32_t after;
+            std::memcpy(&after, at + 6, 4);
+            if (!isThreeByte(after) || !plain(threeByteCodePoint(after)))
+                break;
+            const format::PairSlot pair = m_chain.pair(codePoint, following);
+            if ((pair & format::kPairLong) ||
+                ((pair & format::kPairDeeper) &&
+                 m_chain.mayContinueThree(codePoint, following, threeByteCodePoint(after))))
+                break;
+            if (pair & format::kPairTwoCharacters) {
+                const std::uint64_t value = m_chain.pairValue(pair);
+                std::memcpy(write, &value, 8);
+                write += (pair >> format::kPairLengthShift) & 15;
+                at += 6;
+                continue;
+            }
+        }
+        const bool converted = (entry & format::kCharValue) != 0;
+        const std::uint32_t bytes = converted ? entry : word;
+        std::memcpy(write, &bytes, 4);
+        write += converted ? (entry >> format::kCharLengthShift) & 3 : 3;
+        at += 3;
+    }
+    return at;
+}
+
 const char *FusedUtf8Lane::convert(const char *text, const char *end)
 {
     // Every read stays four bytes clear of the end, and a match step a longest key clear.
@@ -152,20 +233,19 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
     m_out.reserveExtra(4 * (end - text) + 16);
     char *write = m_out.data() + m_out.size();
     auto commit = [&] { m_out.commit(write - (m_out.data() + m_out.size())); };
-    Character current{};
-    bool haveCurrent = false; // `current` is the character at `at`, read already
     while (at < laneEnd) {
-        if (!haveCurrent) {
-            if (static_cast<unsigned char>(*at) < 0x80) {
-                const char *runEnd = asciiRun(at, laneEnd);
-                std::memcpy(write, at, std::size_t(runEnd - at));
-                write += runEnd - at;
-                at = runEnd;
-                if (at >= laneEnd)
-                    break;
-            }
-            current = read(at);
+        at = threeByteRun(at, laneEnd, write);
+        if (at >= laneEnd)
+            break;
+        if (static_cast<unsigned char>(*at) < 0x80) {
+            const char *runEnd = asciiRun(at, laneEnd);
+            std::memcpy(write, at, std::size_t(runEnd - at));
+            write += runEnd - at;
+            at = runEnd;
+            if (at >= laneEnd)
+                break;
         }
+        const Character current = read(at);
         const char *next = at + current.length;
         const Character following = read(next);
         if (!current.clean || !following.clean)
@@ -174,39 +254,29 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
         const bool longer = ((entry & format::kCharContinues) != 0) &
                             m_chain.mayContinue(current.codePoint, following.codePoint);
         const bool special = (entry & format::kCharSpecial) != 0;
-        if (longer | special) [[unlikely]] {
-            if (!special) {
-                // Most often the pair table settles it: the two characters, or the first.
-                const format::PairSlot pair = m_chain.pair(current.codePoint, following.codePoint);
-                const char *third = next + following.length;
-                const Character after = read(third);
-                if (!after.clean)
-                    break;
-                const bool deeper = (pair & format::kPairDeeper) &&
-                                    m_chain.mayContinueThree(current.codePoint, following.codePoint,
-                                                             after.codePoint);
-                if (!deeper && !(pair & format::kPairLong)) {
-                    if (pair & format::kPairTwoCharacters) {
-                        const std::uint64_t value = m_chain.pairValue(pair);
-                        std::memcpy(write, &value, 8);
-                        write += (pair >> format::kPairLengthShift) & 15;
-                        at = third;
-                        haveCurrent = after.codePoint >= 0x80 || m_asciiStarts[after.codePoint];
-                        current = after;
-                        continue;
-                    }
-                    const bool converted = (entry & format::kCharValue) != 0;
-                    const std::uint32_t bytes = converted ? entry : current.bytes;
-                    std::memcpy(write, &bytes, 4);
-                    write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
-                    at = next;
-                    haveCurrent = following.codePoint >= 0x80 || m_asciiStarts[following.codePoint];
-                    current = following;
-                    continue;
-                }
+        bool walk = longer || special; // only the trie can tell
+        if (longer && !special) {
+            // Most often the pair table settles it: the two characters, or the first.
+            const format::PairSlot pair = m_chain.pair(current.codePoint, following.codePoint);
+            const char *third = next + following.length;
+            const Character after = read(third);
+            if (!after.clean)
+                break;
+            const bool deeper =
+                (pair & format::kPairDeeper) &&
+                m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint);
+            if (!deeper && (pair & (format::kPairTwoCharacters | format::kPairLong)) ==
+                               format::kPairTwoCharacters) {
+                const std::uint64_t value = m_chain.pairValue(pair);
+                std::memcpy(write, &value, 8);
+                write += (pair >> format::kPairLengthShift) & 15;
+                at = third;
+                continue;
             }
+            walk = deeper || (pair & format::kPairLong); // else: the first character alone
+        }
+        if (walk) {
             commit();
-            haveCurrent = false;
             if (!matchStep(at, current, longer))
                 break;
             m_out.reserveExtra(4 * (end - at) + 16);
@@ -218,9 +288,6 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
         std::memcpy(write, &bytes, 4);
         write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
         at = next;
-        // An ASCII character that begins nothing goes with the run that follows it.
-        haveCurrent = following.codePoint >= 0x80 || m_asciiStarts[following.codePoint];
-        current = following;
     }
     commit();
     return at;

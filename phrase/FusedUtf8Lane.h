@@ -37,8 +37,10 @@ private:
     };
 
     Q_ALWAYS_INLINE Character read(const char *at) const;
+    Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
+    const char *threeByteRun(const char *at, const char *laneEnd, char *&write) const;
     bool matchStep(const char *&at, const Character &current, bool longer);
 
     const StageTable &m_chain;

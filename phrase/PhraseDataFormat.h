@@ -22,7 +22,7 @@
 namespace morvelle::phrase::format
 {
 
-inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '2'};
+inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '3'};
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // Code points >> 8: the first-character and key-character tables are two-level.
 inline constexpr std::uint32_t kBlockCount = 0x110000 >> 8;
@@ -254,11 +254,11 @@ inline std::uint32_t bitCount(std::uint64_t word)
     return std::uint32_t((word * 0x0101010101010101ull) >> 56);
 }
 
+// One bit for a pair, with a hash cheap enough for every character of a text.
 inline EdgeBits pairBits(std::uint32_t first, std::uint32_t second, std::uint32_t filterBits)
 {
-    const std::uint64_t hash = ((std::uint64_t(first) << 21) | second) * 0xC2B2AE3D27D4EB4Full;
-    return {std::uint32_t(hash >> (64 - filterBits)),
-            (1ull << ((hash >> 20) & 63)) | (1ull << ((hash >> 26) & 63))};
+    const std::uint32_t hash = (first * 0x9E3779B1u) ^ (second * 0x85EBCA6Bu);
+    return {hash >> (32 - filterBits), 1ull << (hash & 63)};
 }
 
 inline EdgeBits edgeBits(std::uint32_t slotBase, std::uint32_t codePoint, std::uint32_t filterBits)

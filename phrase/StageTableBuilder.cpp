@@ -434,8 +434,9 @@ void Builder::writePairFilter(ByteWriter &out, StageHeader &header)
     std::size_t pairs = 0;
     for (const auto &[first, child] : m_nodes[0].children)
         pairs += m_nodes[child].children.size();
+    // About twenty bits a pair: a few in a hundred lookups of other pairs get through.
     std::uint32_t bits = 1;
-    while ((std::size_t(1) << bits) * 4 < pairs)
+    while ((std::size_t(1) << bits) * 64 < pairs * 20)
         ++bits;
     std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
     for (const auto &[first, child] : m_nodes[0].children) {
