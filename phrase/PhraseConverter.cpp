@@ -92,18 +92,40 @@ std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, boo
         if (limit == 0)
             return std::nullopt;
     }
+    // One buffer a thread, kept between calls: pieces of a long text go through it in turn.
     thread_local UnitBuffer<char> converted;
-    converted.clear();
-    const qsizetype from =
-        FusedUtf8Lane(m_pipeline, converted).convert(text.data(), text.data() + limit) -
-        text.data();
-    const Utf8Validity validity = validateUtf8(text.sliced(from, limit - from), true);
-    const qsizetype rest = validity.errorAt >= 0 ? validity.errorAt : limit - from;
-    convertWhole<Utf8Codec>(text.data() + from, rest, converted, nullptr);
-    out.append(converted.data(), converted.size());
-    if (validity.errorAt >= 0)
-        return ConversionStep{from + validity.errorAt, from + validity.errorAt};
+    for (qsizetype done = 0; done < limit;) {
+        qsizetype piece = limit - done;
+        if (piece > kLongestPiece) {
+            const qsizetype cut = m_safeCut.lastCut<Utf8Codec>(text.data() + done,
+                                                               text.data() + done + kLongestPiece);
+            if (cut > 0)
+                piece = cut;
+        }
+        converted.clear();
+        const qsizetype invalidAt = lanePiece(text.sliced(done, piece), converted);
+        out.append(converted.data(), converted.size());
+        if (invalidAt >= 0) {
+            converted.releaseIfLarge();
+            return ConversionStep{done + invalidAt, done + invalidAt};
+        }
+        done += piece;
+    }
+    converted.releaseIfLarge();
     return ConversionStep{limit, -1};
+}
+
+// A whole text through the lane, and what the lane leaves through the general walks; returns
+// the offset of the first invalid byte, or -1.
+qsizetype PhraseConverter::lanePiece(QByteArrayView text, UnitBuffer<char> &converted) const
+{
+    const qsizetype from =
+        FusedUtf8Lane(m_pipeline, converted).convert(text.data(), text.data() + text.size()) -
+        text.data();
+    const Utf8Validity validity = validateUtf8(text.sliced(from), true);
+    const qsizetype rest = validity.errorAt >= 0 ? validity.errorAt : text.size() - from;
+    convertWhole<Utf8Codec>(text.data() + from, rest, converted, nullptr);
+    return validity.errorAt >= 0 ? from + validity.errorAt : -1;
 }
 
 ConversionStep PhraseConverter::convertUtf16(QStringView text, bool atEnd, QString &out,

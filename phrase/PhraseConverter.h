@@ -3,6 +3,7 @@
 #include "PhraseData.h"
 #include "SafeCut.h"
 #include "TextConverter.h"
+#include "UnitBuffer.h"
 
 #include <QByteArray>
 #include <memory>
@@ -60,6 +61,7 @@ private:
                              UnitBuffer<typename Codec::Unit> &out, Report *report) const;
     ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
     std::optional<ConversionStep> laneStep(QByteArrayView text, bool atEnd, QByteArray &out) const;
+    qsizetype lanePiece(QByteArrayView text, UnitBuffer<char> &converted) const;
 
     std::shared_ptr<const void> m_owner;
     StagePipeline m_pipeline;

@@ -18,6 +18,15 @@ public:
     Unit *data() { return m_data.get(); }
 
     void clear() { m_size = 0; }
+
+    // Gives the memory back when one long text made it large, for a buffer kept between calls.
+    void releaseIfLarge()
+    {
+        if (m_capacity > kKeptCapacity) {
+            m_data.reset();
+            m_size = m_capacity = 0;
+        }
+    }
     void truncate(qsizetype size) { m_size = std::min(m_size, size); }
 
     void reserveExtra(qsizetype extra)
@@ -44,6 +53,8 @@ public:
     void commit(qsizetype count) { m_size += count; }
 
 private:
+    static constexpr qsizetype kKeptCapacity = qsizetype(4) << 20;
+
     void grow(qsizetype needed)
     {
         const qsizetype capacity = std::max<qsizetype>({needed, 2 * m_capacity, 256});
