@@ -183,36 +183,47 @@ const char *FusedUtf8Lane::threeByteRun(const char *at, const char *laneEnd, cha
         return (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800) & (codePoint < floor) &
                !isIdsOperator(codePoint);
     };
+    // The character after a three-byte one may be ASCII too (a line break, a digit), which the
+    // normalization leaves alone.
+    const auto next = [&](const char *from, char32_t &codePoint, int &length) {
+        std::uint32_t word;
+        std::memcpy(&word, from, 4);
+        if ((word & 0x80) == 0) {
+            codePoint = word & 0x7F;
+            length = 1;
+            return !m_asciiStops[codePoint];
+        }
+        codePoint = threeByteCodePoint(word);
+        length = 3;
+        return isThreeByte(word) && plain(codePoint);
+    };
     while (at < laneEnd) {
         std::uint32_t word;
-        std::uint32_t next;
         std::memcpy(&word, at, 4);
-        std::memcpy(&next, at + 3, 4);
-        if (!(isThreeByte(word) & isThreeByte(next)))
-            break;
         const char32_t codePoint = threeByteCodePoint(word);
-        const char32_t following = threeByteCodePoint(next);
-        if (!(plain(codePoint) & plain(following)))
+        char32_t following;
+        int followingLength;
+        if (!(isThreeByte(word) && plain(codePoint) && next(at + 3, following, followingLength)))
             break;
         const std::uint32_t entry = m_chain.charEntry(codePoint);
         if (entry & format::kCharSpecial)
             break;
         if ((entry & format::kCharContinues) && m_chain.mayContinue(codePoint, following)) {
             // Settled by the pair table, unless a longer key may start here.
-            std::uint32_t after;
-            std::memcpy(&after, at + 6, 4);
-            if (!isThreeByte(after) || !plain(threeByteCodePoint(after)))
+            char32_t after;
+            int afterLength;
+            if (!next(at + 3 + followingLength, after, afterLength))
                 break;
             const format::PairSlot pair = m_chain.pair(codePoint, following);
             if ((pair & format::kPairLong) ||
                 ((pair & format::kPairDeeper) &&
-                 m_chain.mayContinueThree(codePoint, following, threeByteCodePoint(after))))
+                 m_chain.mayContinueThree(codePoint, following, after)))
                 break;
             if (pair & format::kPairTwoCharacters) {
                 const std::uint64_t value = m_chain.pairValue(pair);
                 std::memcpy(write, &value, 8);
                 write += (pair >> format::kPairLengthShift) & 15;
-                at += 6;
+                at += 3 + followingLength;
                 continue;
             }
         }
@@ -241,9 +252,10 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
             const char *runEnd = asciiRun(at, laneEnd);
             std::memcpy(write, at, std::size_t(runEnd - at));
             write += runEnd - at;
-            at = runEnd;
-            if (at >= laneEnd)
-                break;
+            if (runEnd != at) {
+                at = runEnd;
+                continue;
+            }
         }
         const Character current = read(at);
         const char *next = at + current.length;
