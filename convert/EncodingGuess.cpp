@@ -1,6 +1,7 @@
 #include "EncodingGuess.h"
 
 #include "CharacterDictionaries.h"
+#include "DictionaryError.h"
 
 #include <QStringDecoder>
 #include <QStringView>
@@ -30,16 +31,27 @@ struct Reading {
     qsizetype common = 0;
 };
 
+// A guess is made while reporting another error: a dictionary that fails to load only leaves
+// the traditional forms out.
+std::bitset<0x10000> commonCharactersOf(const CharacterTable *traditional)
+{
+    std::bitset<0x10000> set;
+    for (const QChar unit : QStringView(kCommonSimplified)) {
+        set.set(unit.unicode());
+        if (traditional)
+            set.set((*traditional)[unit.unicode()]);
+    }
+    return set;
+}
+
 const std::bitset<0x10000> &commonCharacters()
 {
     static const std::bitset<0x10000> common = [] {
-        std::bitset<0x10000> set;
-        const CharacterTable &traditional = sharedCharacterDictionary(QStringLiteral("JF")).table();
-        for (const QChar unit : QStringView(kCommonSimplified)) {
-            set.set(unit.unicode());
-            set.set(traditional[unit.unicode()]);
+        try {
+            return commonCharactersOf(&sharedCharacterDictionary(QStringLiteral("JF")).table());
+        } catch (const DictionaryError &) {
+            return commonCharactersOf(nullptr);
         }
-        return set;
     }();
     return common;
 }
