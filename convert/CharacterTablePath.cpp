@@ -6,6 +6,9 @@
 #include "Utf16Scan.h"
 #include "Utf8Scan.h"
 
+#include <QtEndian>
+#include <cstring>
+
 namespace morvelle
 {
 
@@ -26,6 +29,20 @@ CharacterOutputTable::SourceBytes sourceBytesFor(const Encoding &input, const En
     return input == output && LegacyDecodeTable::covers(input.family())
                ? CharacterOutputTable::SourceBytes::KeepUnconverted
                : CharacterOutputTable::SourceBytes::Ignore;
+}
+
+// Units of one byte order through the table into another, a whole unit loaded and stored at once.
+template <bool inputLittle, bool outputLittle>
+void mapUnits(const uchar *in, uchar *out, qsizetype count, const char16_t *table)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        char16_t raw;
+        std::memcpy(&raw, in + 2 * i, sizeof raw);
+        const char16_t unit = inputLittle ? qFromLittleEndian(raw) : qFromBigEndian(raw);
+        const char16_t mapped = table[unit];
+        const char16_t stored = outputLittle ? qToLittleEndian(mapped) : qToBigEndian(mapped);
+        std::memcpy(out + 2 * i, &stored, sizeof stored);
+    }
 }
 
 } // namespace
@@ -70,13 +87,12 @@ qsizetype CharacterTablePath::mapUtf16Units(QByteArrayView piece, qint64 start, 
     const bool inLittle = m_input.byteOrder() == Encoding::ByteOrder::LittleEndian;
     const bool outLittle = m_output.byteOrder() == Encoding::ByteOrder::LittleEndian;
     const char16_t *table = m_conversion.data();
-    for (qsizetype i = 0; i < units; ++i) {
-        const uchar first = in[2 * i];
-        const uchar second = in[2 * i + 1];
-        const char16_t unit = table[inLittle ? first | (second << 8) : (first << 8) | second];
-        written[2 * i] = uchar(outLittle ? unit : unit >> 8);
-        written[2 * i + 1] = uchar(outLittle ? unit >> 8 : unit);
-    }
+    if (inLittle)
+        outLittle ? mapUnits<true, true>(in, written, units, table)
+                  : mapUnits<true, false>(in, written, units, table);
+    else
+        outLittle ? mapUnits<false, true>(in, written, units, table)
+                  : mapUnits<false, false>(in, written, units, table);
     if (piece.size() % 2 != 0 && atEnd)
         throw StreamError::invalidInput(m_input.name(), start + units * 2);
     return units * 2;
