@@ -205,6 +205,7 @@ const char *FusedUtf8Lane::threeByteRun(const char *at, const char *laneEnd, cha
         int followingLength;
         if (!(isThreeByte(word) && plain(codePoint) && next(at + 3, following, followingLength)))
             break;
+        m_chain.prefetchCharEntry(following); // the next step's, while this one waits for its own
         const std::uint32_t entry = m_chain.charEntry(codePoint);
         if (entry & format::kCharSpecial)
             break;

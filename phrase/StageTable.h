@@ -56,6 +56,18 @@ public:
             m_charBlocks + 4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF)));
     }
 
+    // Starts bringing a character's entry into the cache, for a charEntry() soon after.
+    void prefetchCharEntry(char32_t codePoint) const
+    {
+#if defined(__GNUC__)
+        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
+        __builtin_prefetch(m_charBlocks +
+                           4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF)));
+#else
+        (void)codePoint;
+#endif
+    }
+
     // Whether a key longer than one character may start with these two; no means surely not.
     bool mayContinue(char32_t first, char32_t second) const
     {
