@@ -43,6 +43,20 @@ EncodedCharacter encodedAlone(CountingEncoder &encoder, char16_t unit)
                                        int(bytes.size()));
 }
 
+// What Qt's encoder may be asked for: GB18030 maps every unit but the surrogate halves; the
+// others what their decoder can give.
+std::vector<char16_t> candidateUnits(Encoding::Family family)
+{
+    if (family != Encoding::Family::Gb18030)
+        return decodableUnits(LegacyDecodeTable::of(family));
+    std::vector<char16_t> units;
+    for (char32_t unit = 0x80; unit < 0x10000; ++unit) {
+        if (unit < 0xD800 || unit > 0xDFFF)
+            units.push_back(char16_t(unit));
+    }
+    return units;
+}
+
 } // namespace
 
 const LegacyEncodeTable &LegacyEncodeTable::of(Encoding::Family family)
@@ -72,7 +86,7 @@ LegacyEncodeTable::LegacyEncodeTable(const Encoding &encoding)
         const uchar byte = uchar(unit);
         m_bytes[size_t(unit)] = EncodedCharacter::fromBytes(&byte, 1);
     }
-    learnEncodable(encoding.qtName(), decodableUnits(LegacyDecodeTable::of(m_family)));
+    learnEncodable(encoding.qtName(), candidateUnits(m_family));
 }
 
 // One call for all, split at the separators; should Qt refuse any, each is asked on its own.

@@ -9,9 +9,10 @@ namespace morvelle
 {
 
 // How Qt's encoder writes each UTF-16 unit as GBK, GB18030 or Big5, learnt once from Qt's own
-// encoder: the characters Qt's decoder can give are all encoded in one call. Qt writes nothing
-// else (the tests check every unit), so every other unit, surrogate halves included, has no bytes.
-// GB18030's supplementary characters follow from arithmetic.
+// encoder: the characters Qt's decoder can give (for GB18030, every unit but the surrogate
+// halves) are all encoded in one call. Qt writes nothing else (the tests check every unit), so
+// every other unit, surrogate halves included, has no bytes. GB18030's supplementary characters
+// follow from arithmetic.
 class LegacyEncodeTable
 {
 public:
