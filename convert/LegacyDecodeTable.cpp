@@ -84,16 +84,17 @@ LegacyDecodeTable::LegacyDecodeTable(const Encoding &encoding)
 // A byte alone: a character, the start of one (Qt waits for more when it may), or an error.
 void LegacyDecodeTable::learnSingleBytes(const QByteArray &name)
 {
+    CountingDecoder whole(name.constData(), kStateless);
     for (int byte = 0; byte < 256; ++byte) {
         const char bytes[1] = {char(byte)};
-        CountingDecoder whole(name.constData(), kStateless);
         const std::optional<QString> alone = decodeAlone(whole, QByteArrayView(bytes, 1));
-        CountingDecoder waiting(name.constData());
-        const std::optional<QString> started = decodeAlone(waiting, QByteArrayView(bytes, 1));
         if (isOneCharacter(alone)) {
             m_kinds[byte] = ByteKind::Single;
             m_units[size_t(byte)] = alone->front().unicode();
         } else {
+            // Where Qt waits for more, a longer character starts; a fresh decoder tells.
+            CountingDecoder waiting(name.constData());
+            const std::optional<QString> started = decodeAlone(waiting, QByteArrayView(bytes, 1));
             m_kinds[byte] = started && started->isEmpty() ? ByteKind::Lead : ByteKind::Invalid;
         }
         // The scanners copy ASCII as it is and number lead bytes from 81 to FE.
