@@ -20,7 +20,7 @@ std::uint64_t zeroBytes(std::uint64_t word)
 
 } // namespace
 
-FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, UnitBuffer<char> &out)
+FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, ByteArrayOutput &out)
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteArrayOutput.h"
 #include "PhraseData.h"
 #include "StageWalk.h"
 
@@ -24,7 +25,7 @@ public:
         return !pipeline.segmentation && pipeline.chain.size() == 1;
     }
 
-    FusedUtf8Lane(const StagePipeline &pipeline, UnitBuffer<char> &out);
+    FusedUtf8Lane(const StagePipeline &pipeline, ByteArrayOutput &out);
 
     const char *convert(const char *text, const char *end);
 
@@ -46,7 +47,7 @@ private:
     const StageTable &m_chain;
     const std::vector<StageTable> &m_normalization;
     const StageTable *m_onlyNormalization; // the usual case: one stage
-    UnitBuffer<char> &m_out;
+    ByteArrayOutput &m_out;
     char32_t m_normalizationFloor; // no normalization key starts below
     // ASCII: bytes a key of the stage starts with (handled one by one) and bytes the
     // normalization might change (where the lane stops).

@@ -92,8 +92,10 @@ std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, boo
         if (limit == 0)
             return std::nullopt;
     }
-    // One buffer a thread, kept between calls: pieces of a long text go through it in turn.
-    thread_local UnitBuffer<char> converted;
+    // The lane writes straight into `out`; what it leaves goes through a buffer a thread keeps
+    // between calls.
+    thread_local UnitBuffer<char> rest;
+    ByteArrayOutput output(out);
     for (qsizetype done = 0; done < limit;) {
         qsizetype piece = limit - done;
         if (piece > kLongestPiece) {
@@ -102,29 +104,30 @@ std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, boo
             if (cut > 0)
                 piece = cut;
         }
-        converted.clear();
-        const qsizetype invalidAt = lanePiece(text.sliced(done, piece), converted);
-        out.append(converted.data(), converted.size());
+        const qsizetype invalidAt = lanePiece(text.sliced(done, piece), output, rest);
         if (invalidAt >= 0) {
-            converted.releaseIfLarge();
+            rest.releaseIfLarge();
             return ConversionStep{done + invalidAt, done + invalidAt};
         }
         done += piece;
     }
-    converted.releaseIfLarge();
+    rest.releaseIfLarge();
     return ConversionStep{limit, -1};
 }
 
-// A whole text through the lane, and what the lane leaves through the general walks; returns
-// the offset of the first invalid byte, or -1.
-qsizetype PhraseConverter::lanePiece(QByteArrayView text, UnitBuffer<char> &converted) const
+// A whole text through the lane, and what the lane leaves through the general walks (by way
+// of `rest`); returns the offset of the first invalid byte, or -1.
+qsizetype PhraseConverter::lanePiece(QByteArrayView text, ByteArrayOutput &out,
+                                     UnitBuffer<char> &rest) const
 {
     const qsizetype from =
-        FusedUtf8Lane(m_pipeline, converted).convert(text.data(), text.data() + text.size()) -
+        FusedUtf8Lane(m_pipeline, out).convert(text.data(), text.data() + text.size()) -
         text.data();
     const Utf8Validity validity = validateUtf8(text.sliced(from), true);
-    const qsizetype rest = validity.errorAt >= 0 ? validity.errorAt : text.size() - from;
-    convertWhole<Utf8Codec>(text.data() + from, rest, converted, nullptr);
+    const qsizetype size = validity.errorAt >= 0 ? validity.errorAt : text.size() - from;
+    rest.clear();
+    convertWhole<Utf8Codec>(text.data() + from, size, rest, nullptr);
+    out.append(rest.data(), rest.size());
     return validity.errorAt >= 0 ? from + validity.errorAt : -1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteArrayOutput.h"
 #include "PhraseData.h"
 #include "SafeCut.h"
 #include "TextConverter.h"
@@ -61,7 +62,7 @@ private:
                              UnitBuffer<typename Codec::Unit> &out, Report *report) const;
     ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
     std::optional<ConversionStep> laneStep(QByteArrayView text, bool atEnd, QByteArray &out) const;
-    qsizetype lanePiece(QByteArrayView text, UnitBuffer<char> &converted) const;
+    qsizetype lanePiece(QByteArrayView text, ByteArrayOutput &out, UnitBuffer<char> &rest) const;
 
     std::shared_ptr<const void> m_owner;
     StagePipeline m_pipeline;

@@ -57,16 +57,16 @@ struct Utf8Codec {
         return node.keyUtf8Length;
     }
 
-    static void appendValue(const StageTable &stage, const format::Value &value,
-                            UnitBuffer<Unit> &out)
+    template <typename Out>
+    static void appendValue(const StageTable &stage, const format::Value &value, Out &out)
     {
         out.append(stage.utf8(value), value.utf8Length);
     }
 
     // The value a node chose, from the node itself when it is short: whole words are moved
     // (the buffer has room, the pool has slack after its end) and only its length is kept.
-    static void appendChosen(const StageTable &stage, const format::Node &node,
-                             UnitBuffer<Unit> &out)
+    template <typename Out>
+    static void appendChosen(const StageTable &stage, const format::Node &node, Out &out)
     {
         if (node.flags & format::kInlineValue) {
             std::memcpy(out.tail(4), &node.value, 4);
