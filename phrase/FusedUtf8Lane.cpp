@@ -25,6 +25,8 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, ByteArrayOutput &out
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
       m_out(out), m_normalizationFloor(0x110000),
+      m_normalizationProbe(m_onlyNormalization ? m_onlyNormalization : &m_chain),
+      m_probeDecides(m_onlyNormalization != nullptr),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
 {
     for (const StageTable &stage : m_normalization)
@@ -137,7 +139,7 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool lo
     format::Node node;
     m_chain.firstNode(current.codePoint, node);
     const char *next = at + current.length;
-    bool filtered = longer; // the pair filter has let the next character through
+    bool filtered = longer; // the pair table has the next character: no edge filter for it
     for (const char *cursor = next; node.slotBits != 0;) {
         const Character character = read(cursor);
         if (!character.clean)
@@ -159,81 +161,87 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool lo
     return true;
 }
 
-namespace
+// The character at `at` as the quick run reads it: ASCII or three bytes, else not `usable`.
+// Usable also means valid, no IDS operator, and left alone by the normalization (where one
+// look decides that; elsewhere, below every normalization key).
+FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at) const
 {
-
-bool isThreeByte(std::uint32_t word)
-{
-    return (word & 0x00C0C0F0u) == 0x008080E0u;
+    std::uint32_t word;
+    std::memcpy(&word, at, 4);
+    const bool ascii = (word & 0x80) == 0;
+    const bool three = (word & 0x00C0C0F0u) == 0x008080E0u;
+    const char32_t codePoint =
+        ascii ? word & 0x7F
+              : ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+    const bool valid = ascii | (three & (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800));
+    // A branch, not a look: nearly every character is below the normalization's keys.
+    const bool untouched = (codePoint < m_normalizationFloor) ||
+                           (m_probeDecides && m_normalizationProbe->charEntry(codePoint) == 0);
+    return {codePoint, ascii ? 1 : 3, word, bool(valid & untouched & !isIdsOperator(codePoint))};
 }
 
-char32_t threeByteCodePoint(std::uint32_t word)
+// The slot of the first two characters of a key in the first one's pair table, or kNone.
+std::uint32_t FusedUtf8Lane::pairSlot(char32_t first, char32_t second) const
 {
-    return ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+    const std::uint32_t window = m_chain.pairWindow(first, second);
+    return m_chain.pairFound(window, second) ? m_chain.pairSlot(window, second) : format::kNone;
 }
 
-} // namespace
-
-// The run of three-byte characters at `at` (Chinese, and most of its punctuation) that need
-// nothing but their own entry: each valid, below what the normalization changes, no IDS
-// operator, and no longer key starting with it and the next. Returns where it ends.
-const char *FusedUtf8Lane::threeByteRun(const char *at, const char *laneEnd, char *&write) const
+// The run from `at` of ASCII and three-byte characters (Chinese, and most of its punctuation)
+// whose step needs no walk of the trie: a character alone, or a pair that its pair table
+// settles. Stops before a long ASCII run (asciiRun() takes it a word at a time) and before
+// anything else; returns where.
+const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, char *&written) const
 {
-    const auto plain = [floor = m_normalizationFloor](char32_t codePoint) {
-        return (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800) & (codePoint < floor) &
-               !isIdsOperator(codePoint);
-    };
-    // The character after a three-byte one may be ASCII too (a line break, a digit), which the
-    // normalization leaves alone.
-    const auto next = [&](const char *from, char32_t &codePoint, int &length) {
-        std::uint32_t word;
-        std::memcpy(&word, from, 4);
-        if ((word & 0x80) == 0) {
-            codePoint = word & 0x7F;
-            length = 1;
-            return !m_asciiStops[codePoint];
-        }
-        codePoint = threeByteCodePoint(word);
-        length = 3;
-        return isThreeByte(word) && plain(codePoint);
-    };
+    // A local pointer: stores through the caller's could alias the tables' pointers.
+    char *write = written;
+    Quick current = quickRead(at);
     while (at < laneEnd) {
-        std::uint32_t word;
-        std::memcpy(&word, at, 4);
-        const char32_t codePoint = threeByteCodePoint(word);
-        char32_t following;
-        int followingLength;
-        if (!(isThreeByte(word) && plain(codePoint) && next(at + 3, following, followingLength)))
+        std::uint64_t eight;
+        std::memcpy(&eight, at, 8);
+        if (!current.usable || (eight & kHighBits) == 0)
             break;
-        m_chain.prefetchCharEntry(following); // the next step's, while this one waits for its own
-        const std::uint32_t entry = m_chain.charEntry(codePoint);
+        const char *next = at + current.length;
+        const Quick following = quickRead(next);
+        const std::uint32_t entry = m_chain.charEntry(current.codePoint);
         if (entry & format::kCharSpecial)
             break;
-        if ((entry & format::kCharContinues) && m_chain.mayContinue(codePoint, following)) {
-            // Settled by the pair table, unless a longer key may start here.
-            char32_t after;
-            int afterLength;
-            if (!next(at + 3 + followingLength, after, afterLength))
-                break;
-            const format::PairSlot pair = m_chain.pair(codePoint, following);
-            if ((pair & format::kPairLong) ||
-                ((pair & format::kPairDeeper) &&
-                 m_chain.mayContinueThree(codePoint, following, after)))
-                break;
-            if (pair & format::kPairTwoCharacters) {
-                const std::uint64_t value = m_chain.pairValue(pair);
-                std::memcpy(write, &value, 8);
-                write += (pair >> format::kPairLengthShift) & 15;
-                at += 3 + followingLength;
-                continue;
+        if (bool(entry & format::kCharContinues) &
+            m_chain.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
+            const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
+            if (slot != format::kNone) {
+                // Settled by the pair table, unless a longer key may start here.
+                if (!following.usable)
+                    break;
+                const format::PairHead head = m_chain.pairHead(slot);
+                if (head & format::kPairLong)
+                    break;
+                const char *third = next + following.length;
+                if (head & format::kPairDeeper) {
+                    const Quick after = quickRead(third);
+                    if (!after.usable ||
+                        m_chain.mayContinueThree(current.codePoint, following.codePoint,
+                                                 after.codePoint))
+                        break;
+                }
+                if (head & format::kPairTwoCharacters) {
+                    const std::uint64_t value = m_chain.pairValue(slot);
+                    std::memcpy(write, &value, 8);
+                    write += (head >> format::kPairLengthShift) & 15;
+                    at = third;
+                    current = quickRead(at);
+                    continue;
+                }
             }
         }
         const bool converted = (entry & format::kCharValue) != 0;
-        const std::uint32_t bytes = converted ? entry : word;
+        const std::uint32_t bytes = converted ? entry : current.bytes;
         std::memcpy(write, &bytes, 4);
-        write += converted ? (entry >> format::kCharLengthShift) & 3 : 3;
-        at += 3;
+        write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
+        at = next;
+        current = following;
     }
+    written = write;
     return at;
 }
 
@@ -246,7 +254,7 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
     char *write = m_out.data() + m_out.size();
     auto commit = [&] { m_out.commit(write - (m_out.data() + m_out.size())); };
     while (at < laneEnd) {
-        at = threeByteRun(at, laneEnd, write);
+        at = characterRun(at, laneEnd, write);
         if (at >= laneEnd)
             break;
         if (static_cast<unsigned char>(*at) < 0x80) {
@@ -264,29 +272,31 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
         if (!current.clean || !following.clean)
             break;
         const std::uint32_t entry = m_chain.charEntry(current.codePoint);
-        const bool longer = ((entry & format::kCharContinues) != 0) &
-                            m_chain.mayContinue(current.codePoint, following.codePoint);
+        const std::uint32_t slot = (entry & format::kCharContinues)
+                                       ? pairSlot(current.codePoint, following.codePoint)
+                                       : format::kNone;
+        const bool longer = slot != format::kNone;
         const bool special = (entry & format::kCharSpecial) != 0;
         bool walk = longer || special; // only the trie can tell
         if (longer && !special) {
             // Most often the pair table settles it: the two characters, or the first.
-            const format::PairSlot pair = m_chain.pair(current.codePoint, following.codePoint);
+            const format::PairHead head = m_chain.pairHead(slot);
             const char *third = next + following.length;
             const Character after = read(third);
             if (!after.clean)
                 break;
             const bool deeper =
-                (pair & format::kPairDeeper) &&
+                (head & format::kPairDeeper) &&
                 m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint);
-            if (!deeper && (pair & (format::kPairTwoCharacters | format::kPairLong)) ==
+            if (!deeper && (head & (format::kPairTwoCharacters | format::kPairLong)) ==
                                format::kPairTwoCharacters) {
-                const std::uint64_t value = m_chain.pairValue(pair);
+                const std::uint64_t value = m_chain.pairValue(slot);
                 std::memcpy(write, &value, 8);
-                write += (pair >> format::kPairLengthShift) & 15;
+                write += (head >> format::kPairLengthShift) & 15;
                 at = third;
                 continue;
             }
-            walk = deeper || (pair & format::kPairLong); // else: the first character alone
+            walk = deeper || (head & format::kPairLong); // else: the first character alone
         }
         if (walk) {
             commit();

@@ -37,11 +37,20 @@ private:
         bool clean;          // valid, and left alone by the normalization
     };
 
+    struct Quick {
+        char32_t codePoint;
+        int length;
+        std::uint32_t bytes; // as in Character
+        bool usable;
+    };
+
     Q_ALWAYS_INLINE Character read(const char *at) const;
+    Q_ALWAYS_INLINE Quick quickRead(const char *at) const;
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
-    const char *threeByteRun(const char *at, const char *laneEnd, char *&write) const;
+    Q_ALWAYS_INLINE std::uint32_t pairSlot(char32_t first, char32_t second) const;
+    const char *characterRun(const char *at, const char *laneEnd, char *&written) const;
     bool matchStep(const char *&at, const Character &current, bool longer);
 
     const StageTable &m_chain;
@@ -49,6 +58,10 @@ private:
     const StageTable *m_onlyNormalization; // the usual case: one stage
     ByteArrayOutput &m_out;
     char32_t m_normalizationFloor; // no normalization key starts below
+    // Where one look tells whether the normalization changes a character (its only stage);
+    // otherwise a table that is looked at but not listened to.
+    const StageTable *m_normalizationProbe;
+    bool m_probeDecides;
     // ASCII: bytes a key of the stage starts with (handled one by one) and bytes the
     // normalization might change (where the lane stops).
     bool m_asciiStarts[128] = {};

@@ -22,7 +22,7 @@
 namespace morvelle::phrase::format
 {
 
-inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '3'};
+inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '4'};
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // Code points >> 8: the first-character and key-character tables are two-level.
 inline constexpr std::uint32_t kBlockCount = 0x110000 >> 8;
@@ -71,12 +71,15 @@ struct StageHeader {
     // kCharContinues: whether a key longer than one character may start with them.
     std::uint32_t pairFilter;
     std::uint32_t pairFilterBits; // log2 of its word count
-    // The node of every two characters that begin a key, by the pair (PairSlot), and a Bloom
-    // filter of the first three characters of keys: with them, a match of one or two
-    // characters needs no walk of the trie.
-    std::uint32_t pairTable;
-    std::uint32_t pairTableBits; // log2 of its slot count
-    std::uint32_t pairValues;    // u64 UTF-8 values of two-character keys, for PairSlot
+    // The two characters that begin a key, in a small table for each first character:
+    // pairTableOf (blocks × kBlockSize × u32 PairTable, by the first-character index) says
+    // where in pairHeads (pairSlotCount × u32 PairHead) it is, and beside each slot is the
+    // UTF-8 value of a two-character key (u64). With them and the Bloom filter of the first
+    // three characters of keys, a match of one or two characters needs no walk of the trie.
+    std::uint32_t pairTableOf;
+    std::uint32_t pairHeads;
+    std::uint32_t pairSlotCount;
+    std::uint32_t pairValues;
     std::uint32_t tripleFilter;
     std::uint32_t tripleFilterBits;
     std::uint32_t slotTable;    // slotCount × Slot
@@ -137,7 +140,7 @@ struct FirstBlock {
 // What a stage does with a character where the text offers nothing longer: the common case in
 // four bytes. Zero: no key starts with it. Otherwise, with kCharValue, bits 0..23 are the
 // UTF-8 value of its own key and bits 24..25 their count; kCharContinues, a longer key starts
-// with it (the pair filter tells for which next characters); kCharSpecial, something else
+// with it (its pair table tells with which next characters); kCharSpecial, something else
 // (a longer value, no key of its own but a longer one) wants the full walk.
 enum CharEntryBits : std::uint32_t {
     kCharLengthShift = 24,
@@ -145,6 +148,36 @@ enum CharEntryBits : std::uint32_t {
     kCharContinues = 1u << 27,
     kCharSpecial = 1u << 28,
 };
+
+// Where a first character's pair table is: its first slot (bits 0..26) and log2 of its size
+// (27..31). A character that begins no longer key has the table at slot 0, kPairWindow empty
+// slots.
+using PairTable = std::uint32_t;
+inline constexpr std::uint32_t kPairBaseMask = (1u << 27) - 1;
+inline constexpr std::uint32_t kPairBitsShift = 27;
+
+// A slot of a pair table: the second character of the pair (bits 0..20), the UTF-8 length of
+// the chosen value (21..24), kPairTwoCharacters (the key chosen there is the two characters,
+// not the first alone), kPairDeeper (a longer key starts with them), kPairLong (the value is
+// longer than eight bytes: walk the trie). kNoPair is an empty slot. A pair is in one of the
+// kPairWindow slots from its home (pairHome()); a table of 1 << bits homes has
+// kPairWindow - 1 slots more, so a window never wraps.
+using PairHead = std::uint32_t;
+
+enum PairBits : std::uint32_t {
+    kPairCodePointMask = (1u << 21) - 1,
+    kPairLengthShift = 21,
+    kPairTwoCharacters = 1u << 25,
+    kPairDeeper = 1u << 26,
+    kPairLong = 1u << 27,
+};
+inline constexpr PairHead kNoPair = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kPairWindow = 4;
+
+inline std::uint32_t pairHome(std::uint32_t second, std::uint32_t bits)
+{
+    return ((second * 0x9E3779B1u) >> 12) & ((1u << bits) - 1);
+}
 
 // A child in its parent's slots, packed (a zeroed slot is empty: no key holds NUL):
 //   head:  code point (bits 0..20), slotBits (21..25), kSlotHasEntry, kSlotLongEntry
@@ -163,30 +196,6 @@ struct EdgeBits {
     std::uint32_t word;
     std::uint64_t mask;
 };
-
-// The node of two characters that begin a key, for a match that ends there, in eight bytes:
-// the first code point (bits 0..20), the second (21..41), the chosen value's UTF-8 length
-// (42..45), kPairTwoCharacters (the key chosen there is the two characters, not the first
-// alone), kPairDeeper (a longer key starts with them), kPairLong (the value is longer than
-// eight bytes: read the node), and the index of its bytes among the pair values (49..63).
-// Zero is an empty slot.
-using PairSlot = std::uint64_t;
-
-enum PairBits : std::uint64_t {
-    kPairLengthShift = 42,
-    kPairTwoCharacters = 1ull << 46,
-    kPairDeeper = 1ull << 47,
-    kPairLong = 1ull << 48,
-    kPairValueShift = 49,
-    kPairCodePoints = (1ull << 42) - 1,
-};
-inline constexpr std::uint32_t kPairValues = 1u << 15;
-
-inline std::uint32_t pairSlotOf(std::uint32_t first, std::uint32_t second, std::uint32_t bits)
-{
-    const std::uint64_t hash = ((std::uint64_t(first) << 21) | second) * 0x9E3779B97F4A7C15ull;
-    return std::uint32_t(hash >> (64 - bits));
-}
 
 inline EdgeBits tripleBits(std::uint32_t first, std::uint32_t second, std::uint32_t third,
                            std::uint32_t filterBits)
@@ -269,7 +278,7 @@ inline EdgeBits edgeBits(std::uint32_t slotBase, std::uint32_t codePoint, std::u
             (1ull << ((hash >> 20) & 63)) | (1ull << ((hash >> 26) & 63))};
 }
 
-static_assert(sizeof(BlobHeader) == 32 && sizeof(StageHeader) == 380 && sizeof(Node) == 16 &&
+static_assert(sizeof(BlobHeader) == 32 && sizeof(StageHeader) == 384 && sizeof(Node) == 16 &&
               sizeof(Slot) == 16 && sizeof(FirstBlock) == 48 && sizeof(Value) == 12 &&
               sizeof(Entry) == 24 && sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 16);
 

@@ -51,18 +51,14 @@ public:
     // blocks only cover the BMP and beyond alike, so any code point may be asked.
     std::uint32_t charEntry(char32_t codePoint) const
     {
-        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
-        return format::load<std::uint32_t>(
-            m_charBlocks + 4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF)));
+        return format::load<std::uint32_t>(m_charBlocks + charOffset(codePoint));
     }
 
     // Starts bringing a character's entry into the cache, for a charEntry() soon after.
     void prefetchCharEntry(char32_t codePoint) const
     {
 #if defined(__GNUC__)
-        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
-        __builtin_prefetch(m_charBlocks +
-                           4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF)));
+        __builtin_prefetch(m_charBlocks + charOffset(codePoint));
 #else
         (void)codePoint;
 #endif
@@ -76,39 +72,47 @@ public:
                 bits.mask) == bits.mask;
     }
 
-    // The slot of two characters that begin a key (see PairSlot), or 0.
-    format::PairSlot pair(char32_t first, char32_t second) const
+    // The first slot where a key's first two characters may be in the first one's pair table.
+    std::uint32_t pairWindow(char32_t first, char32_t second) const
     {
-        const std::uint32_t mask = (1u << m_header.pairTableBits) - 1;
-        const std::uint64_t wanted = std::uint64_t(first) | (std::uint64_t(second) << 21);
-        std::uint32_t at = format::pairSlotOf(first, second, m_header.pairTableBits);
-        while (true) {
-            const auto slot = format::load<format::PairSlot>(m_pairTable + 8 * std::size_t(at));
-            if ((slot & format::kPairCodePoints) == wanted)
-                return slot;
-            if (slot == 0)
-                return 0;
-            at = (at + 1) & mask;
+        const auto table = format::load<format::PairTable>(m_pairTableOf + charOffset(first));
+        return (table & format::kPairBaseMask) +
+               format::pairHome(second, table >> format::kPairBitsShift);
+    }
+
+    // Whether a key longer than one character starts with the pair of pairWindow(), whose
+    // second character is `second`.
+    bool pairFound(std::uint32_t window, char32_t second) const
+    {
+        const unsigned char *heads = m_pairHeads + 4 * std::size_t(window);
+        bool found = false;
+        for (std::uint32_t k = 0; k < format::kPairWindow; ++k)
+            found |= (format::load<format::PairHead>(heads + 4 * k) & format::kPairCodePointMask) ==
+                     second;
+        return found;
+    }
+
+    // The slot of a pair that pairFound() found.
+    std::uint32_t pairSlot(std::uint32_t window, char32_t second) const
+    {
+        std::uint32_t slot = window;
+        for (std::uint32_t k = 1; k < format::kPairWindow; ++k) {
+            const auto head =
+                format::load<format::PairHead>(m_pairHeads + 4 * std::size_t(window + k));
+            slot += (head & format::kPairCodePointMask) == second ? k : 0;
         }
+        return slot;
+    }
+
+    format::PairHead pairHead(std::uint32_t slot) const
+    {
+        return format::load<format::PairHead>(m_pairHeads + 4 * std::size_t(slot));
     }
 
     // The UTF-8 bytes of a two-character key's value, from its pair slot.
-    std::uint64_t pairValue(format::PairSlot slot) const
+    std::uint64_t pairValue(std::uint32_t slot) const
     {
-        return format::load<std::uint64_t>(m_pairValues + 8 * (slot >> format::kPairValueShift));
-    }
-
-    // Starts bringing the pair's slot into the cache, for a pair() soon after; `wanted` false
-    // prefetches the table's start instead, which saves a branch.
-    void prefetchPair(char32_t first, char32_t second, bool wanted) const
-    {
-        const std::uint32_t at = format::pairSlotOf(first, second, m_header.pairTableBits);
-#if defined(__GNUC__)
-        __builtin_prefetch(m_pairTable + 8 * std::size_t(wanted ? at : 0));
-#else
-        (void)at;
-        (void)wanted;
-#endif
+        return format::load<std::uint64_t>(m_pairValues + 8 * std::size_t(slot));
     }
 
     // Whether a key longer than two characters may start with these three; no means surely
@@ -205,6 +209,13 @@ public:
     }
 
 private:
+    // Of a character's entry in the blocks of CharEntry (and of PairTable).
+    std::size_t charOffset(char32_t codePoint) const
+    {
+        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
+        return 4 * (std::size_t(block) * format::kBlockSize + (codePoint & 0xFF));
+    }
+
     static format::Node unpack(const format::Slot &slot)
     {
         format::Node node{};
@@ -232,7 +243,8 @@ private:
     const unsigned char *m_firstNodes = nullptr;
     const unsigned char *m_charBlocks = nullptr;
     const unsigned char *m_pairFilter = nullptr;
-    const unsigned char *m_pairTable = nullptr;
+    const unsigned char *m_pairTableOf = nullptr;
+    const unsigned char *m_pairHeads = nullptr;
     const unsigned char *m_pairValues = nullptr;
     const unsigned char *m_tripleFilter = nullptr;
     const unsigned char *m_slotTable = nullptr;

@@ -179,7 +179,10 @@ private:
     void writeEdgeFilter(ByteWriter &out, StageHeader &header);
     std::uint32_t charEntryOf(std::uint32_t built) const;
     void writePairFilter(ByteWriter &out, StageHeader &header);
-    void writePairTable(ByteWriter &out, StageHeader &header);
+    PairHead pairHeadOf(std::uint32_t second, std::uint32_t built, std::uint64_t &value) const;
+    bool placePairTable(std::uint32_t firstNode, std::uint32_t bits);
+    void placePairs();
+    void writePairs(ByteWriter &out, StageHeader &header);
     void writeTripleFilter(ByteWriter &out, StageHeader &header);
     void writeKeyCharacters(ByteWriter &out, StageHeader &header);
     void describe(StageHeader &header) const;
@@ -204,6 +207,11 @@ private:
     std::vector<std::uint8_t> m_slotBits;
     std::uint32_t m_slotCount = 0;
     QByteArray m_valuePool;
+    // The pair tables, and where each first character's is, by build node: 0 for none, kNone
+    // when its table did not fit.
+    std::vector<PairHead> m_pairHeads;
+    std::vector<std::uint64_t> m_pairValues;
+    std::vector<std::uint32_t> m_pairTableOf;
 };
 
 Value appendValue(const QByteArray &utf8, QByteArray &utf8Pool, std::vector<char16_t> &utf16Pool)
@@ -317,6 +325,7 @@ void Builder::writeFirstCharacters(ByteWriter &out, StageHeader &header)
     std::vector<std::uint16_t> blockOf(kBlockCount, 0);
     std::vector<FirstBlock> blocks(1, FirstBlock{}); // block 0: no key starts there
     std::vector<std::uint32_t> chars(kBlockSize, 0);
+    std::vector<PairTable> pairTables(kBlockSize, 0);
     // Node 0 is no node: a lookup that finds nothing may read it instead of branching.
     std::vector<Node> nodes(1, Node{});
     // The root's children come in code point order, so each block's nodes are consecutive.
@@ -327,8 +336,11 @@ void Builder::writeFirstCharacters(ByteWriter &out, StageHeader &header)
             blocks.push_back(FirstBlock{});
             blocks.back().base = std::uint32_t(nodes.size());
             chars.resize(chars.size() + kBlockSize, 0);
+            pairTables.resize(pairTables.size() + kBlockSize, 0);
         }
-        chars[std::size_t(block) * kBlockSize + (codePoint & 0xFF)] = charEntryOf(child);
+        const std::size_t at = std::size_t(block) * kBlockSize + (codePoint & 0xFF);
+        chars[at] = charEntryOf(child);
+        pairTables[at] = m_pairTableOf[child] == kNone ? 0 : m_pairTableOf[child];
         FirstBlock &first = blocks[block];
         const std::uint32_t word = (codePoint >> 6) & 3;
         first.bits[word] |= 1ull << (codePoint & 63);
@@ -344,6 +356,8 @@ void Builder::writeFirstCharacters(ByteWriter &out, StageHeader &header)
     header.firstNodes = out.appendAll(nodes);
     out.alignTo8();
     header.charBlocks = out.appendAll(chars);
+    out.alignTo8();
+    header.pairTableOf = out.appendAll(pairTables);
 }
 
 std::uint32_t Builder::charEntryOf(std::uint32_t built) const
@@ -356,54 +370,112 @@ std::uint32_t Builder::charEntryOf(std::uint32_t built) const
                           node.value
                     : kCharSpecial;
     }
-    if (!m_nodes[built].children.empty())
-        entry |= kCharContinues;
+    if (m_nodes[built].children.empty())
+        return entry;
+    entry |= kCharContinues;
+    if (m_pairTableOf[built] == kNone) // no pair table: every step from it walks the trie
+        entry |= kCharSpecial;
     return entry;
 }
 
-void Builder::writePairTable(ByteWriter &out, StageHeader &header)
+void Builder::writePairFilter(ByteWriter &out, StageHeader &header)
 {
     std::size_t pairs = 0;
     for (const auto &[first, child] : m_nodes[0].children)
         pairs += m_nodes[child].children.size();
-    // At most three quarters full.
+    // About twenty bits a pair: a few in a hundred lookups of other pairs get through.
     std::uint32_t bits = 1;
-    while ((std::size_t(1) << bits) * 3 < pairs * 4)
+    while ((std::size_t(1) << bits) * 64 < pairs * 20)
         ++bits;
-    std::vector<PairSlot> table(std::size_t(1) << bits, 0);
-    std::vector<std::uint64_t> values;
-    const std::uint32_t mask = (1u << bits) - 1;
+    std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
     for (const auto &[first, child] : m_nodes[0].children) {
         for (const auto &[second, grandchild] : m_nodes[child].children) {
-            const BuildNode &node = m_nodes[grandchild];
-            PairSlot slot = std::uint64_t(first) | (std::uint64_t(second) << 21);
-            if (!node.children.empty())
-                slot |= kPairDeeper;
-            if (node.chosen != kNoEntry && m_sources[node.chosen].keyCodePoints == 2) {
-                const Written &written = m_written[node.chosen];
-                slot |= kPairTwoCharacters;
-                if (written.value.utf8Length > 8 || values.size() >= kPairValues) {
-                    slot |= kPairLong;
-                } else {
-                    std::uint64_t value = 0;
-                    std::memcpy(&value, m_valuePool.constData() + written.value.utf8Offset,
-                                written.value.utf8Length);
-                    slot |= (std::uint64_t(written.value.utf8Length) << kPairLengthShift) |
-                            (std::uint64_t(values.size()) << kPairValueShift);
-                    values.push_back(value);
-                }
-            }
-            std::uint32_t at = pairSlotOf(std::uint32_t(first), std::uint32_t(second), bits);
-            while (table[at] != 0)
-                at = (at + 1) & mask;
-            table[at] = slot;
+            const EdgeBits pair = pairBits(std::uint32_t(first), std::uint32_t(second), bits);
+            filter[pair.word] |= pair.mask;
         }
     }
-    header.pairTableBits = bits;
+    header.pairFilterBits = bits;
     out.alignTo8();
-    header.pairTable = out.appendAll(table);
+    header.pairFilter = out.appendAll(filter);
+}
+
+// The slot of the pair of a first character and `second`, whose node is `built`.
+PairHead Builder::pairHeadOf(std::uint32_t second, std::uint32_t built, std::uint64_t &value) const
+{
+    const BuildNode &node = m_nodes[built];
+    PairHead head = second;
+    value = 0;
+    if (!node.children.empty())
+        head |= kPairDeeper;
+    if (node.chosen != kNoEntry && m_sources[node.chosen].keyCodePoints == 2) {
+        const Written &written = m_written[node.chosen];
+        head |= kPairTwoCharacters;
+        if (written.value.utf8Length > 8) {
+            head |= kPairLong;
+        } else {
+            std::memcpy(&value, m_valuePool.constData() + written.value.utf8Offset,
+                        written.value.utf8Length);
+            head |= std::uint32_t(written.value.utf8Length) << kPairLengthShift;
+        }
+    }
+    return head;
+}
+
+// The pair table of a first character's node, of 1 << bits homes, at the end of the slots;
+// false when some pair finds no room in its window.
+bool Builder::placePairTable(std::uint32_t firstNode, std::uint32_t bits)
+{
+    const std::size_t base = m_pairHeads.size();
+    const std::size_t size = (std::size_t(1) << bits) + kPairWindow - 1;
+    if (base + size > kPairBaseMask)
+        return false;
+    m_pairHeads.resize(base + size, kNoPair);
+    m_pairValues.resize(base + size, 0);
+    for (const auto &[second, built] : m_nodes[firstNode].children) {
+        std::size_t at = base + pairHome(std::uint32_t(second), bits);
+        const std::size_t windowEnd = at + kPairWindow;
+        while (at < windowEnd && m_pairHeads[at] != kNoPair)
+            ++at;
+        if (at == windowEnd) {
+            m_pairHeads.resize(base);
+            m_pairValues.resize(base);
+            return false;
+        }
+        m_pairHeads[at] = pairHeadOf(std::uint32_t(second), built, m_pairValues[at]);
+    }
+    m_pairTableOf[firstNode] = std::uint32_t(base) | (bits << kPairBitsShift);
+    return true;
+}
+
+// Slot 0 starts the empty table every other character has. Each table starts with a home a
+// pair and grows until every pair has room near its home.
+void Builder::placePairs()
+{
+    m_pairHeads.assign(kPairWindow, kNoPair);
+    m_pairValues.assign(kPairWindow, 0);
+    m_pairTableOf.assign(m_nodes.size(), 0);
+    constexpr std::uint32_t kMostBits = 20; // what pairHome() spreads pairs over
+    for (const auto &[first, built] : m_nodes[0].children) {
+        const std::size_t pairs = m_nodes[built].children.size();
+        if (pairs == 0)
+            continue;
+        std::uint32_t bits = 0;
+        while ((std::size_t(1) << bits) < pairs)
+            ++bits;
+        while (bits <= kMostBits && !placePairTable(built, bits))
+            ++bits;
+        if (bits > kMostBits)
+            m_pairTableOf[built] = kNone;
+    }
+}
+
+void Builder::writePairs(ByteWriter &out, StageHeader &header)
+{
+    header.pairSlotCount = std::uint32_t(m_pairHeads.size());
     out.alignTo8();
-    header.pairValues = out.appendAll(values);
+    header.pairHeads = out.appendAll(m_pairHeads);
+    out.alignTo8();
+    header.pairValues = out.appendAll(m_pairValues);
 }
 
 void Builder::writeTripleFilter(ByteWriter &out, StageHeader &header)
@@ -427,27 +499,6 @@ void Builder::writeTripleFilter(ByteWriter &out, StageHeader &header)
     header.tripleFilterBits = bits;
     out.alignTo8();
     header.tripleFilter = out.appendAll(filter);
-}
-
-void Builder::writePairFilter(ByteWriter &out, StageHeader &header)
-{
-    std::size_t pairs = 0;
-    for (const auto &[first, child] : m_nodes[0].children)
-        pairs += m_nodes[child].children.size();
-    // About twenty bits a pair: a few in a hundred lookups of other pairs get through.
-    std::uint32_t bits = 1;
-    while ((std::size_t(1) << bits) * 64 < pairs * 20)
-        ++bits;
-    std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
-    for (const auto &[first, child] : m_nodes[0].children) {
-        for (const auto &[second, grandchild] : m_nodes[child].children) {
-            const EdgeBits pair = pairBits(std::uint32_t(first), std::uint32_t(second), bits);
-            filter[pair.word] |= pair.mask;
-        }
-    }
-    header.pairFilterBits = bits;
-    out.alignTo8();
-    header.pairFilter = out.appendAll(filter);
 }
 
 Slot Builder::packSlot(std::uint32_t codePoint, std::uint32_t built) const
@@ -580,11 +631,12 @@ QByteArray Builder::write()
     out.append(header);
     writeEntries(out, header);
     placeSlots();
+    placePairs();
     writeFirstCharacters(out, header);
     writeSlots(out, header);
     writeEdgeFilter(out, header);
     writePairFilter(out, header);
-    writePairTable(out, header);
+    writePairs(out, header);
     writeTripleFilter(out, header);
     writeKeyCharacters(out, header);
     describe(header);
