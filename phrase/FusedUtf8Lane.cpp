@@ -20,13 +20,12 @@ std::uint64_t zeroBytes(std::uint64_t word)
 
 } // namespace
 
-FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, ByteArrayOutput &out)
+FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table,
+                             ByteArrayOutput &out)
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
-      m_out(out), m_normalizationFloor(0x110000),
-      m_normalizationProbe(m_onlyNormalization ? m_onlyNormalization : &m_chain),
-      m_probeDecides(m_onlyNormalization != nullptr),
+      m_out(out), m_table(table), m_normalizationFloor(0x110000),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
 {
     for (const StageTable &stage : m_normalization)
@@ -53,11 +52,7 @@ bool FusedUtf8Lane::leftAlone(char32_t codePoint) const
         return true;
     if (m_onlyNormalization)
         return m_onlyNormalization->charEntry(codePoint) == 0;
-    for (const StageTable &stage : m_normalization) {
-        if (stage.charEntry(codePoint) != 0)
-            return false;
-    }
-    return true;
+    return normalizationLeavesAlone(m_normalization, codePoint);
 }
 
 // The character at `at`, of which four bytes are readable, judged as the validator judges. The
@@ -161,10 +156,9 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool lo
     return true;
 }
 
-// The character at `at` as the quick run reads it: ASCII or three bytes, else not `usable`.
-// Usable also means valid, no IDS operator, and left alone by the normalization (where one
-// look decides that; elsewhere, below every normalization key).
-FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at) const
+// The character at `at` as the quick run reads it, with its entry in the lane's table: the
+// entry of a character that is not `formed` means nothing (but is in bounds: a BMP index).
+FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at, const std::uint32_t *entries)
 {
     std::uint32_t word;
     std::memcpy(&word, at, 4);
@@ -173,11 +167,8 @@ FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at) const
     const char32_t codePoint =
         ascii ? word & 0x7F
               : ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
-    const bool valid = ascii | (three & (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800));
-    // A branch, not a look: nearly every character is below the normalization's keys.
-    const bool untouched = (codePoint < m_normalizationFloor) ||
-                           (m_probeDecides && m_normalizationProbe->charEntry(codePoint) == 0);
-    return {codePoint, ascii ? 1 : 3, word, bool(valid & untouched & !isIdsOperator(codePoint))};
+    return {codePoint, ascii ? 1 : 3, word, entries[codePoint],
+            bool(ascii | (three & (codePoint >= 0x800)))};
 }
 
 // The slot of the first two characters of a key in the first one's pair table, or kNone.
@@ -193,33 +184,33 @@ std::uint32_t FusedUtf8Lane::pairSlot(char32_t first, char32_t second) const
 // anything else; returns where.
 const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, char *&written) const
 {
+    constexpr std::uint32_t kStop = FusedLaneTable::kLaneStop;
+    const std::uint32_t *const entries = m_table.entries();
     // A local pointer: stores through the caller's could alias the tables' pointers.
     char *write = written;
-    Quick current = quickRead(at);
+    Quick current = quickRead(at, entries);
     while (at < laneEnd) {
         std::uint64_t eight;
         std::memcpy(&eight, at, 8);
-        if (!current.usable || (eight & kHighBits) == 0)
+        const std::uint32_t entry = current.entry;
+        if (!current.formed || (entry & (format::kCharSpecial | kStop)) || (eight & kHighBits) == 0)
             break;
         const char *next = at + current.length;
-        const Quick following = quickRead(next);
-        const std::uint32_t entry = m_chain.charEntry(current.codePoint);
-        if (entry & format::kCharSpecial)
-            break;
+        const Quick following = quickRead(next, entries);
         if (bool(entry & format::kCharContinues) &
             m_chain.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
             const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
             if (slot != format::kNone) {
                 // Settled by the pair table, unless a longer key may start here.
-                if (!following.usable)
+                if (!following.formed || (following.entry & kStop))
                     break;
                 const format::PairHead head = m_chain.pairHead(slot);
                 if (head & format::kPairLong)
                     break;
                 const char *third = next + following.length;
                 if (head & format::kPairDeeper) {
-                    const Quick after = quickRead(third);
-                    if (!after.usable ||
+                    const Quick after = quickRead(third, entries);
+                    if (!after.formed || (after.entry & kStop) ||
                         m_chain.mayContinueThree(current.codePoint, following.codePoint,
                                                  after.codePoint))
                         break;
@@ -229,7 +220,7 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
                     std::memcpy(write, &value, 8);
                     write += (head >> format::kPairLengthShift) & 15;
                     at = third;
-                    current = quickRead(at);
+                    current = quickRead(at, entries);
                     continue;
                 }
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArrayOutput.h"
+#include "FusedLaneTable.h"
 #include "PhraseData.h"
 #include "StageWalk.h"
 
@@ -25,7 +26,7 @@ public:
         return !pipeline.segmentation && pipeline.chain.size() == 1;
     }
 
-    FusedUtf8Lane(const StagePipeline &pipeline, ByteArrayOutput &out);
+    FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table, ByteArrayOutput &out);
 
     const char *convert(const char *text, const char *end);
 
@@ -41,11 +42,12 @@ private:
         char32_t codePoint;
         int length;
         std::uint32_t bytes; // as in Character
-        bool usable;
+        std::uint32_t entry; // in the lane's table
+        bool formed;         // ASCII, or three bytes of a character from U+0800
     };
 
     Q_ALWAYS_INLINE Character read(const char *at) const;
-    Q_ALWAYS_INLINE Quick quickRead(const char *at) const;
+    Q_ALWAYS_INLINE static Quick quickRead(const char *at, const std::uint32_t *entries);
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
@@ -57,11 +59,8 @@ private:
     const std::vector<StageTable> &m_normalization;
     const StageTable *m_onlyNormalization; // the usual case: one stage
     ByteArrayOutput &m_out;
+    const FusedLaneTable &m_table;
     char32_t m_normalizationFloor; // no normalization key starts below
-    // Where one look tells whether the normalization changes a character (its only stage);
-    // otherwise a table that is looked at but not listened to.
-    const StageTable *m_normalizationProbe;
-    bool m_probeDecides;
     // ASCII: bytes a key of the stage starts with (handled one by one) and bytes the
     // normalization might change (where the lane stops).
     bool m_asciiStarts[128] = {};

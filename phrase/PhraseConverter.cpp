@@ -43,7 +43,8 @@ struct PhraseConverter::Report {
 
 PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline)
     : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_safeCut(m_pipeline),
-      m_fusedLane(FusedUtf8Lane::suits(m_pipeline))
+      m_fusedLane(FusedUtf8Lane::suits(m_pipeline) ? std::make_optional<FusedLaneTable>(m_pipeline)
+                                                   : std::nullopt)
 {
 }
 
@@ -120,9 +121,9 @@ std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, boo
 qsizetype PhraseConverter::lanePiece(QByteArrayView text, ByteArrayOutput &out,
                                      UnitBuffer<char> &rest) const
 {
-    const qsizetype from =
-        FusedUtf8Lane(m_pipeline, out).convert(text.data(), text.data() + text.size()) -
-        text.data();
+    const qsizetype from = FusedUtf8Lane(m_pipeline, *m_fusedLane, out)
+                               .convert(text.data(), text.data() + text.size()) -
+                           text.data();
     const Utf8Validity validity = validateUtf8(text.sliced(from), true);
     const qsizetype size = validity.errorAt >= 0 ? validity.errorAt : text.size() - from;
     rest.clear();

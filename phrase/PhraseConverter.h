@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArrayOutput.h"
+#include "FusedLaneTable.h"
 #include "PhraseData.h"
 #include "SafeCut.h"
 #include "TextConverter.h"
@@ -67,7 +68,7 @@ private:
     std::shared_ptr<const void> m_owner;
     StagePipeline m_pipeline;
     SafeCut m_safeCut;
-    bool m_fusedLane; // the pipeline's shape suits FusedUtf8Lane
+    std::optional<FusedLaneTable> m_fusedLane; // where the pipeline's shape suits FusedUtf8Lane
 };
 
 } // namespace morvelle::phrase

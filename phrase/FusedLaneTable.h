@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PhraseData.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace morvelle::phrase
+{
+
+// The fused lane's view of every BMP character in one look: the conversion stage's CharEntry,
+// with kLaneStop where the lane hands the character to the general walks (a surrogate, an IDS
+// operator, a character some normalization stage changes). Built once a converter, 256 KiB,
+// so that the lane's common step needs neither the stage's two-level lookup nor the
+// normalization's.
+class FusedLaneTable
+{
+public:
+    static constexpr std::uint32_t kLaneStop = 1u << 29;
+
+    explicit FusedLaneTable(const StagePipeline &pipeline);
+
+    const std::uint32_t *entries() const { return m_entries.data(); }
+
+private:
+    std::vector<std::uint32_t> m_entries;
+};
+
+// Whether no normalization stage has a key starting with the character.
+bool normalizationLeavesAlone(const std::vector<StageTable> &normalization, char32_t codePoint);
+
+} // namespace morvelle::phrase
