@@ -28,7 +28,7 @@ const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
 // Every option once; a new option is a row here, read in parseCliOptions().
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {QStringLiteral("c"), kConfig, QStringLiteral("name")},
     {QStringLiteral("i"), kInput, QStringLiteral("file")},
     {QStringLiteral("o"), kOutput, QStringLiteral("file")},

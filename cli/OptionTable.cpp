@@ -27,7 +27,7 @@ std::logic_error disagreement()
 class ArgumentWalk
 {
 public:
-    ArgumentWalk(std::span<const OptionSpec> table, const QList<QByteArray> &arguments)
+    ArgumentWalk(std::span<const OptionEntry> table, const QList<QByteArray> &arguments)
         : m_table(table), m_arguments(arguments)
     {
     }
@@ -51,12 +51,12 @@ public:
     }
 
 private:
-    const OptionSpec &option(QByteArrayView name) const
+    const OptionEntry &option(QByteArrayView name) const
     {
         const QString text = QString::fromUtf8(name);
-        for (const OptionSpec &spec : m_table) {
-            if (!text.isEmpty() && (text == spec.shortName || text == spec.longName))
-                return spec;
+        for (const OptionEntry &entry : m_table) {
+            if (!text.isEmpty() && (text == entry.shortName || text == entry.longName))
+                return entry;
         }
         throw disagreement();
     }
@@ -71,19 +71,19 @@ private:
     void longOption(const QByteArray &argument)
     {
         const qsizetype equals = argument.indexOf('=');
-        const OptionSpec &spec = option(argument.mid(2, equals < 0 ? -1 : equals - 2));
-        if (spec.valueName.isEmpty())
-            m_found.push_back({spec.longName, {}});
+        const OptionEntry &entry = option(argument.mid(2, equals < 0 ? -1 : equals - 2));
+        if (entry.valueName.isEmpty())
+            m_found.push_back({entry.longName, {}});
         else
-            m_found.push_back({spec.longName, equals < 0 ? takeNext() : argument.mid(equals + 1)});
+            m_found.push_back({entry.longName, equals < 0 ? takeNext() : argument.mid(equals + 1)});
     }
 
     void shortOptions(const QByteArray &argument)
     {
         for (qsizetype at = 1; at < argument.size(); ++at) {
-            const OptionSpec &spec = option(argument.mid(at, 1));
-            if (spec.valueName.isEmpty()) {
-                m_found.push_back({spec.longName, {}});
+            const OptionEntry &entry = option(argument.mid(at, 1));
+            if (entry.valueName.isEmpty()) {
+                m_found.push_back({entry.longName, {}});
                 continue;
             }
             QByteArray rest = argument.mid(at + 1);
@@ -91,24 +91,24 @@ private:
                 rest = takeNext();
             else if (rest.startsWith('='))
                 rest.remove(0, 1);
-            m_found.push_back({spec.longName, rest});
+            m_found.push_back({entry.longName, rest});
             return;
         }
     }
 
-    std::span<const OptionSpec> m_table;
+    std::span<const OptionEntry> m_table;
     const QList<QByteArray> &m_arguments;
     qsizetype m_next = 1; // after the program's name
     std::vector<Occurrence> m_found;
 };
 
-void describeOptions(QCommandLineParser &parser, std::span<const OptionSpec> table)
+void describeOptions(QCommandLineParser &parser, std::span<const OptionEntry> table)
 {
-    for (const OptionSpec &spec : table) {
-        QStringList names = {spec.longName};
-        if (!spec.shortName.isEmpty())
-            names.prepend(spec.shortName);
-        parser.addOption(QCommandLineOption(names, QString(), spec.valueName));
+    for (const OptionEntry &entry : table) {
+        QStringList names = {entry.longName};
+        if (!entry.shortName.isEmpty())
+            names.prepend(entry.shortName);
+        parser.addOption(QCommandLineOption(names, QString(), entry.valueName));
     }
 }
 
@@ -120,16 +120,16 @@ QStringList losslessTexts(const QList<QByteArray> &values)
     return texts;
 }
 
-void checkAgreement(const QCommandLineParser &parser, std::span<const OptionSpec> table,
+void checkAgreement(const QCommandLineParser &parser, std::span<const OptionEntry> table,
                     const ParsedArguments &walked)
 {
     if (parser.positionalArguments() != losslessTexts(walked.operands()))
         throw disagreement();
-    for (const OptionSpec &spec : table) {
-        const bool takesValue = !spec.valueName.isEmpty();
-        if (parser.isSet(spec.longName) != walked.isSet(spec.longName) ||
+    for (const OptionEntry &entry : table) {
+        const bool takesValue = !entry.valueName.isEmpty();
+        if (parser.isSet(entry.longName) != walked.isSet(entry.longName) ||
             (takesValue &&
-             parser.values(spec.longName) != losslessTexts(walked.values(spec.longName))))
+             parser.values(entry.longName) != losslessTexts(walked.values(entry.longName))))
             throw disagreement();
     }
 }
@@ -203,7 +203,7 @@ QList<QByteArray> ParsedArguments::operandsWith(const QString &longName) const
     return values;
 }
 
-ParsedArguments parseArguments(std::span<const OptionSpec> table,
+ParsedArguments parseArguments(std::span<const OptionEntry> table,
                                const QList<QByteArray> &arguments)
 {
     if (arguments.isEmpty()) // exec() may give no name at all

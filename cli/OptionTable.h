@@ -13,7 +13,7 @@ namespace morvelle::cli
 // One option of the command line. Qt's parser is built from a table of these, and so is the walk
 // that keeps each argument's bytes and the order of the operands, so the two read the command
 // line alike; should they still disagree, that is a fault of the program (std::logic_error).
-struct OptionSpec {
+struct OptionEntry {
     QString shortName; // empty: none
     QString longName;
     QString valueName; // empty: a switch
@@ -43,7 +43,7 @@ private:
 };
 
 // `arguments` starts with the program's name. Throws UsageError for what Qt's parser refuses.
-ParsedArguments parseArguments(std::span<const OptionSpec> table,
+ParsedArguments parseArguments(std::span<const OptionEntry> table,
                                const QList<QByteArray> &arguments);
 
 } // namespace morvelle::cli

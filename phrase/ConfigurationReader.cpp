@@ -108,56 +108,57 @@ std::shared_ptr<const DictionaryTree> ConfigurationReader::readSegmentation(cons
     const QJsonValue segmentation = root.value(u"segmentation");
     if (!segmentation.isObject())
         fail(QStringLiteral("\"segmentation\" is not an object"));
-    const QJsonObject spec = segmentation.toObject();
-    if (!spec.value(u"type").isString())
+    const QJsonObject described = segmentation.toObject();
+    if (!described.value(u"type").isString())
         fail(QStringLiteral("the segmentation has no \"type\" string"));
-    if (spec.value(u"type").toString() != u"mmseg")
+    if (described.value(u"type").toString() != u"mmseg")
         fail(QStringLiteral("unsupported segmentation type \"%1\"")
-                 .arg(spec.value(u"type").toString()));
-    if (!spec.value(u"dict").isObject())
+                 .arg(described.value(u"type").toString()));
+    if (!described.value(u"dict").isObject())
         fail(QStringLiteral("the segmentation has no \"dict\" object"));
-    std::optional<DictionaryTree> dictionary = readDictionary(spec.value(u"dict").toObject(), true);
+    std::optional<DictionaryTree> dictionary =
+        readDictionary(described.value(u"dict").toObject(), true);
     return dictionary ? std::make_shared<const DictionaryTree>(std::move(*dictionary)) : nullptr;
 }
 
-std::optional<DictionaryTree> ConfigurationReader::readDictionary(const QJsonObject &spec,
+std::optional<DictionaryTree> ConfigurationReader::readDictionary(const QJsonObject &described,
                                                                   bool includeTofu)
 {
-    if (!spec.value(u"type").isString())
+    if (!described.value(u"type").isString())
         fail(QStringLiteral("a dictionary has no \"type\" string"));
-    const QString type = spec.value(u"type").toString();
+    const QString type = described.value(u"type").toString();
     if (type == u"inline")
-        return readInline(spec);
-    if (spec.contains(u"may_output_tofu") && !spec.value(u"may_output_tofu").isBool())
+        return readInline(described);
+    if (described.contains(u"may_output_tofu") && !described.value(u"may_output_tofu").isBool())
         fail(QStringLiteral("\"may_output_tofu\" is not true or false"));
-    if (spec.value(u"may_output_tofu").toBool() && !includeTofu)
+    if (described.value(u"may_output_tofu").toBool() && !includeTofu)
         return std::nullopt;
     if (type == u"group") {
-        DictionaryTree group = readGroup(spec, includeTofu);
+        DictionaryTree group = readGroup(described, includeTofu);
         if (group.children.empty())
             return std::nullopt;
         return group;
     }
-    if (!spec.value(u"file").isString())
+    if (!described.value(u"file").isString())
         fail(QStringLiteral("a \"%1\" dictionary has no \"file\" string").arg(type));
-    const QString file = spec.value(u"file").toString();
+    const QString file = described.value(u"file").toString();
     return DictionaryTree{loadFile(type, file), file, MatchPolicy::ShortCircuit, {}};
 }
 
-DictionaryTree ConfigurationReader::readGroup(const QJsonObject &spec, bool includeTofu)
+DictionaryTree ConfigurationReader::readGroup(const QJsonObject &described, bool includeTofu)
 {
     DictionaryTree group;
     group.name = QStringLiteral("group");
-    if (spec.contains(u"match_policy")) {
-        const QString policy = spec.value(u"match_policy").toString();
+    if (described.contains(u"match_policy")) {
+        const QString policy = described.value(u"match_policy").toString();
         if (policy == u"union")
             group.policy = MatchPolicy::Union;
         else if (policy != u"short_circuit")
             fail(QStringLiteral("unknown match_policy \"%1\"").arg(policy));
     }
-    if (!spec.value(u"dicts").isArray())
+    if (!described.value(u"dicts").isArray())
         fail(QStringLiteral("a group has no \"dicts\" array"));
-    for (const QJsonValue &child : spec.value(u"dicts").toArray()) {
+    for (const QJsonValue &child : described.value(u"dicts").toArray()) {
         if (!child.isObject())
             fail(QStringLiteral("an element of \"dicts\" is not an object"));
         if (std::optional<DictionaryTree> dictionary =
@@ -167,13 +168,13 @@ DictionaryTree ConfigurationReader::readGroup(const QJsonObject &spec, bool incl
     return group;
 }
 
-DictionaryTree ConfigurationReader::readInline(const QJsonObject &spec)
+DictionaryTree ConfigurationReader::readInline(const QJsonObject &described)
 {
-    if (spec.contains(u"may_output_tofu"))
+    if (described.contains(u"may_output_tofu"))
         fail(QStringLiteral("an inline dictionary cannot be marked \"may_output_tofu\""));
-    if (!spec.value(u"entries").isObject())
+    if (!described.value(u"entries").isObject())
         fail(QStringLiteral("an inline dictionary has no \"entries\" object"));
-    const QJsonObject entries = spec.value(u"entries").toObject();
+    const QJsonObject entries = described.value(u"entries").toObject();
     std::vector<LexiconEntry> lexicon;
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (!entry.value().isString() || entry.value().toString().isEmpty())

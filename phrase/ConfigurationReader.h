@@ -33,9 +33,9 @@ private:
     std::vector<DictionaryTree> readChain(const QJsonObject &root, const QString &key,
                                           bool required);
     std::shared_ptr<const DictionaryTree> readSegmentation(const QJsonObject &root);
-    std::optional<DictionaryTree> readDictionary(const QJsonObject &spec, bool includeTofu);
-    DictionaryTree readGroup(const QJsonObject &spec, bool includeTofu);
-    DictionaryTree readInline(const QJsonObject &spec);
+    std::optional<DictionaryTree> readDictionary(const QJsonObject &described, bool includeTofu);
+    DictionaryTree readGroup(const QJsonObject &described, bool includeTofu);
+    DictionaryTree readInline(const QJsonObject &described);
     std::shared_ptr<const Lexicon> loadFile(const QString &type, const QString &file);
     QString resolve(const QString &file) const;
     [[noreturn]] void fail(const QString &reason) const;
