@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Scanning.h"
+#include "Utf8Lead.h"
 
 #include <QtEndian>
 #include <array>
@@ -37,32 +38,14 @@ template <typename Sink>
 ScanResult scanOne(const uchar *in, qsizetype i, qsizetype size, bool atEnd, Sink &sink)
 {
     const uchar lead = in[i];
-    int length = 0;
-    uchar low = 0x80;
-    uchar high = 0xBF;
-    if (lead < 0xC2) {
-        return invalidAt(i); // a stray continuation byte, or an overlong lead C0/C1
-    } else if (lead < 0xE0) {
-        length = 2;
-    } else if (lead < 0xF0) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // below: overlong
-        else if (lead == 0xED)
-            high = 0x9F; // above: surrogate halves
-    } else if (lead < 0xF5) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // below: overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // above: beyond U+10FFFF
-    } else {
+    const LeadRule rule = leadRule(lead);
+    if (rule.length == 0)
         return invalidAt(i);
-    }
+    const int length = rule.length;
     const qsizetype available = std::min<qsizetype>(length, size - i);
     for (qsizetype k = 1; k < available; ++k) {
         const uchar byte = in[i + k];
-        const bool fits = k == 1 ? byte >= low && byte <= high : isContinuation(byte);
+        const bool fits = k == 1 ? byte >= rule.low && byte <= rule.high : isContinuation(byte);
         if (!fits)
             return invalidAt(i);
     }

@@ -1,5 +1,7 @@
 #include "Utf8Validation.h"
 
+#include "Utf8Lead.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -17,34 +19,13 @@ bool isContinuation(uchar byte)
 // Length of the valid sequence at `at`, 0 when invalid, -1 when cut off by the end.
 int sequenceLength(const uchar *bytes, qsizetype at, qsizetype size)
 {
-    const uchar lead = bytes[at];
-    int length = 0;
-    uchar low = 0x80;
-    uchar high = 0xBF;
-    if (lead < 0xC2) {
-        return 0; // a stray continuation byte, or an overlong lead C0/C1
-    } else if (lead < 0xE0) {
-        length = 2;
-    } else if (lead < 0xF0) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0; // below: overlong
-        else if (lead == 0xED)
-            high = 0x9F; // above: surrogate halves
-    } else if (lead < 0xF5) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90; // below: overlong
-        else if (lead == 0xF4)
-            high = 0x8F; // above: beyond U+10FFFF
-    } else {
-        return 0;
-    }
+    const utf8::LeadRule rule = utf8::leadRule(bytes[at]);
+    const int length = rule.length;
     for (int k = 1; k < length; ++k) {
         if (at + k >= size)
             return -1;
         const uchar byte = bytes[at + k];
-        if (k == 1 ? byte < low || byte > high : !isContinuation(byte))
+        if (k == 1 ? byte < rule.low || byte > rule.high : !isContinuation(byte))
             return 0;
     }
     return length;

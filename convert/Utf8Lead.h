@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace morvelle::utf8
+{
+
+// What a lead byte above ASCII asks of the bytes after it, as Qt's decoder judges: the
+// sequence's length (0: the byte cannot begin one) and the range of its second byte, which
+// rules out overlong forms, surrogate halves and code points beyond U+10FFFF; the others are
+// plain continuation bytes.
+struct LeadRule {
+    int length = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+};
+
+inline LeadRule leadRule(uchar lead)
+{
+    if (lead < 0xC2) // a stray continuation byte, or an overlong lead C0/C1
+        return {};
+    if (lead < 0xE0)
+        return {2};
+    if (lead < 0xF0)
+        return {3, uchar(lead == 0xE0 ? 0xA0 : 0x80), uchar(lead == 0xED ? 0x9F : 0xBF)};
+    if (lead < 0xF5)
+        return {4, uchar(lead == 0xF0 ? 0x90 : 0x80), uchar(lead == 0xF4 ? 0x8F : 0xBF)};
+    return {};
+}
+
+} // namespace morvelle::utf8
