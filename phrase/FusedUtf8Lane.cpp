@@ -225,10 +225,7 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
                 }
             }
         }
-        const bool converted = (entry & format::kCharValue) != 0;
-        const std::uint32_t bytes = converted ? entry : current.bytes;
-        std::memcpy(write, &bytes, 4);
-        write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
+        write += format::writeCharacterStep(write, entry, current.bytes, current.length);
         at = next;
         current = following;
     }
@@ -297,10 +294,7 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
             write = m_out.data() + m_out.size();
             continue;
         }
-        const bool converted = (entry & format::kCharValue) != 0;
-        const std::uint32_t bytes = converted ? entry : current.bytes;
-        std::memcpy(write, &bytes, 4);
-        write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
+        write += format::writeCharacterStep(write, entry, current.bytes, current.length);
         at = next;
     }
     commit();

@@ -149,6 +149,17 @@ enum CharEntryBits : std::uint32_t {
     kCharSpecial = 1u << 28,
 };
 
+// Writes the step of a character alone: its value from `entry`, or else its own UTF-8 bytes
+// (`bytes`, `length` of them), four bytes written whatever is kept; returns how many are kept.
+inline std::uint32_t writeCharacterStep(char *write, std::uint32_t entry, std::uint32_t bytes,
+                                        std::uint32_t length)
+{
+    const bool converted = (entry & kCharValue) != 0;
+    const std::uint32_t written = converted ? entry : bytes;
+    std::memcpy(write, &written, 4);
+    return converted ? (entry >> kCharLengthShift) & 3 : length;
+}
+
 // Where a first character's pair table is: its first slot (bits 0..26) and log2 of its size
 // (27..31). A character that begins no longer key has the table at slot 0, kPairWindow empty
 // slots.

@@ -75,10 +75,7 @@ private:
                 current = read(at);
                 continue;
             }
-            const bool converted = (entry & format::kCharValue) != 0;
-            const std::uint32_t bytes = converted ? entry : current.bytes;
-            std::memcpy(write, &bytes, 4);
-            write += converted ? (entry >> format::kCharLengthShift) & 3 : current.length;
+            write += format::writeCharacterStep(write, entry, current.bytes, current.length);
             at = next;
             current = following;
         }
