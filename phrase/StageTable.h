@@ -32,36 +32,11 @@ public:
         return true;
     }
 
-    // As firstNode(), without a branch: a zeroed node when no key starts with the character.
-    format::Node firstNodeOrNone(char32_t codePoint) const
-    {
-        const auto block = format::load<std::uint16_t>(m_firstIndex + 2 * (codePoint >> 8));
-        const unsigned char *first = m_firstBlocks + sizeof(format::FirstBlock) * block;
-        const std::uint32_t word = (codePoint >> 6) & 3;
-        const auto bits = format::load<std::uint64_t>(first + 8 * word);
-        const std::uint64_t bit = 1ull << (codePoint & 63);
-        const std::uint32_t rank = format::load<std::uint32_t>(first + 32) +
-                                   format::load<std::uint16_t>(first + 36 + 2 * word) +
-                                   format::bitCount(bits & (bit - 1));
-        const std::uint32_t found = std::uint32_t(0) - std::uint32_t((bits & bit) != 0);
-        return format::load<format::Node>(m_firstNodes + sizeof(format::Node) * (rank & found));
-    }
-
     // What the stage does with the character alone (see CharEntryBits); first-character
     // blocks only cover the BMP and beyond alike, so any code point may be asked.
     std::uint32_t charEntry(char32_t codePoint) const
     {
         return format::load<std::uint32_t>(m_charBlocks + charOffset(codePoint));
-    }
-
-    // Starts bringing a character's entry into the cache, for a charEntry() soon after.
-    void prefetchCharEntry(char32_t codePoint) const
-    {
-#if defined(__GNUC__)
-        __builtin_prefetch(m_charBlocks + charOffset(codePoint));
-#else
-        (void)codePoint;
-#endif
     }
 
     // Whether a key longer than one character may start with these two; no means surely not.
