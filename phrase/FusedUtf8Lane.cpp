@@ -156,8 +156,8 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool lo
     return true;
 }
 
-// The character at `at` as the quick run reads it, with its entry in the lane's table: the
-// entry of a character that is not `formed` means nothing (but is in bounds: a BMP index).
+// The character at `at` as the quick run reads it, with its entry in the lane's table; anything
+// but ASCII and three bytes from U+0800 reads as a stop (its table index is still in bounds).
 FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at, const std::uint32_t *entries)
 {
     std::uint32_t word;
@@ -167,8 +167,8 @@ FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at, const std::uint32_
     const char32_t codePoint =
         ascii ? word & 0x7F
               : ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
-    return {codePoint, ascii ? 1 : 3, word, entries[codePoint],
-            bool(ascii | (three & (codePoint >= 0x800)))};
+    const bool formed = ascii | (three & (codePoint >= 0x800));
+    return {codePoint, word, formed ? entries[codePoint] : FusedLaneTable::kLaneStop};
 }
 
 // The slot of the first two characters of a key in the first one's pair table, or kNone.
@@ -193,24 +193,24 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
         std::uint64_t eight;
         std::memcpy(&eight, at, 8);
         const std::uint32_t entry = current.entry;
-        if (!current.formed || (entry & (format::kCharSpecial | kStop)) || (eight & kHighBits) == 0)
+        if ((entry & (format::kCharSpecial | kStop)) || (eight & kHighBits) == 0)
             break;
-        const char *next = at + current.length;
+        const char *next = at + current.length();
         const Quick following = quickRead(next, entries);
         if (bool(entry & format::kCharContinues) &
             m_chain.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
             const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
             if (slot != format::kNone) {
                 // Settled by the pair table, unless a longer key may start here.
-                if (!following.formed || (following.entry & kStop))
+                if (following.entry & kStop)
                     break;
                 const format::PairHead head = m_chain.pairHead(slot);
                 if (head & format::kPairLong)
                     break;
-                const char *third = next + following.length;
+                const char *third = next + following.length();
                 if (head & format::kPairDeeper) {
                     const Quick after = quickRead(third, entries);
-                    if (!after.formed || (after.entry & kStop) ||
+                    if ((after.entry & kStop) ||
                         m_chain.mayContinueThree(current.codePoint, following.codePoint,
                                                  after.codePoint))
                         break;
@@ -225,7 +225,7 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
                 }
             }
         }
-        write += format::writeCharacterStep(write, entry, current.bytes, current.length);
+        write += format::writeCharacterStep(write, entry, current.bytes, current.length());
         at = next;
         current = following;
     }

@@ -38,12 +38,13 @@ private:
         bool clean;          // valid, and left alone by the normalization
     };
 
+    // A character as the quick run reads it: few fields, as the run keeps two in registers.
     struct Quick {
         char32_t codePoint;
-        int length;
         std::uint32_t bytes; // as in Character
-        std::uint32_t entry; // in the lane's table
-        bool formed;         // ASCII, or three bytes of a character from U+0800
+        std::uint32_t entry; // in the lane's table; kLaneStop for what the run does not read
+        // ASCII or three bytes: bit 7 of the lead tells.
+        std::uint32_t length() const { return 1 + ((bytes >> 6) & 2); }
     };
 
     Q_ALWAYS_INLINE Character read(const char *at) const;
