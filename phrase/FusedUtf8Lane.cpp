@@ -186,6 +186,7 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
 {
     constexpr std::uint32_t kStop = FusedLaneTable::kLaneStop;
     const std::uint32_t *const entries = m_table.entries();
+    const StageTable::PairFilter pairs = m_chain.pairFilter();
     // A local pointer: stores through the caller's could alias the tables' pointers.
     char *write = written;
     Quick current = quickRead(at, entries);
@@ -198,7 +199,7 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
         const char *next = at + current.length();
         const Quick following = quickRead(next, entries);
         if (bool(entry & format::kCharContinues) &
-            m_chain.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
+            pairs.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
             const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
             if (slot != format::kNone) {
                 // Settled by the pair table, unless a longer key may start here.

@@ -39,12 +39,25 @@ public:
         return format::load<std::uint32_t>(m_charBlocks + charOffset(codePoint));
     }
 
-    // Whether a key longer than one character may start with these two; no means surely not.
+    // The filter of the first two characters of keys, as a value a loop can keep in registers.
+    struct PairFilter {
+        const unsigned char *words;
+        std::uint32_t bits;
+
+        // Whether a key longer than one character may start with these two; no means surely
+        // not.
+        bool mayContinue(char32_t first, char32_t second) const
+        {
+            const format::EdgeBits pair = format::pairBits(first, second, bits);
+            return (format::load<std::uint64_t>(words + 8 * std::size_t(pair.word)) & pair.mask) ==
+                   pair.mask;
+        }
+    };
+    PairFilter pairFilter() const { return {m_pairFilter, m_header.pairFilterBits}; }
+
     bool mayContinue(char32_t first, char32_t second) const
     {
-        const format::EdgeBits bits = format::pairBits(first, second, m_header.pairFilterBits);
-        return (format::load<std::uint64_t>(m_pairFilter + 8 * std::size_t(bits.word)) &
-                bits.mask) == bits.mask;
+        return pairFilter().mayContinue(first, second);
     }
 
     // The first slot where a key's first two characters may be in the first one's pair table.
@@ -142,15 +155,9 @@ public:
                                            sizeof(format::Value) * (entry.alternativeBase + k));
     }
 
-    const char *utf8(const format::Value &value) const
-    {
-        return utf8Pool() + value.utf8Offset;
-    }
+    const char *utf8(const format::Value &value) const { return utf8Pool() + value.utf8Offset; }
     // 16 bytes of slack follow the last value.
-    const char *utf8Pool() const
-    {
-        return reinterpret_cast<const char *>(m_utf8Pool);
-    }
+    const char *utf8Pool() const { return reinterpret_cast<const char *>(m_utf8Pool); }
 
     // The units of a value, as bytes: the pool need not be aligned for char16_t.
     const unsigned char *utf16Bytes(const format::Value &value) const
@@ -160,14 +167,8 @@ public:
 
     // 0 when a key or an IDS may start with a character of this UTF-8 lead byte, else the
     // length of the character, which begins nothing.
-    int leadSkip(unsigned char lead) const
-    {
-        return m_header.leadSkip[lead];
-    }
-    bool asciiBeginsKey() const
-    {
-        return m_header.flags & format::kAsciiBeginsKey;
-    }
+    int leadSkip(unsigned char lead) const { return m_header.leadSkip[lead]; }
+    bool asciiBeginsKey() const { return m_header.flags & format::kAsciiBeginsKey; }
 
     // Whether the character occurs anywhere in some key.
     bool occursInKey(char32_t codePoint) const
@@ -178,10 +179,7 @@ public:
         return (word >> (codePoint & 63)) & 1;
     }
 
-    const format::StageHeader &header() const
-    {
-        return m_header;
-    }
+    const format::StageHeader &header() const { return m_header; }
 
 private:
     // Of a character's entry in the blocks of CharEntry (and of PairTable).
