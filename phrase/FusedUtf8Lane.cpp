@@ -126,23 +126,25 @@ const char *FusedUtf8Lane::asciiRun(const char *at, const char *laneEnd) const
 }
 
 // A step where a key longer than the character may start, or its value is long: the trie walk
-// from the character's node, reading (and checking) only what it needs. Taken only if all it
-// reads is valid and left alone by the normalization; otherwise nothing is written and the
-// lane stops there.
-bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, bool longer)
+// from the character's node, reading (and checking) only what it needs; `knownLevels`
+// characters after the first have passed the pair table or the filters already. Taken only if all
+// it reads is valid and left alone by the normalization; otherwise nothing is written and the lane
+// stops there.
+bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, int knownLevels)
 {
     format::Node node;
     m_chain.firstNode(current.codePoint, node);
     const char *next = at + current.length;
-    bool filtered = longer; // the pair table has the next character: no edge filter for it
-    for (const char *cursor = next; node.slotBits != 0;) {
+    int level = 0;
+    for (const char *cursor = next; node.slotBits != 0; ++level) {
         const Character character = read(cursor);
         if (!character.clean)
             return false;
         format::Node child;
-        if (!m_chain.child(node, character.codePoint, child, filtered))
+        // Where the pair table or the triple filter has let the characters through, the edge
+        // filter would only cost one more cache miss.
+        if (!m_chain.child(node, character.codePoint, child, level < knownLevels))
             break;
-        filtered = false;
         node = child;
         cursor += character.length;
     }
@@ -267,6 +269,7 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
         const bool longer = slot != format::kNone;
         const bool special = (entry & format::kCharSpecial) != 0;
         bool walk = longer || special; // only the trie can tell
+        int knownLevels = longer ? 1 : 0;
         if (longer && !special) {
             // Most often the pair table settles it: the two characters, or the first.
             const format::PairHead head = m_chain.pairHead(slot);
@@ -286,10 +289,11 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
                 continue;
             }
             walk = deeper || (head & format::kPairLong); // else: the first character alone
+            knownLevels += deeper ? 1 : 0;
         }
         if (walk) {
             commit();
-            if (!matchStep(at, current, longer))
+            if (!matchStep(at, current, knownLevels))
                 break;
             m_out.reserveExtra(4 * (end - at) + 16);
             write = m_out.data() + m_out.size();

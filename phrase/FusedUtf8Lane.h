@@ -54,7 +54,7 @@ private:
     const char *asciiRun(const char *at, const char *laneEnd) const;
     Q_ALWAYS_INLINE std::uint32_t pairSlot(char32_t first, char32_t second) const;
     const char *characterRun(const char *at, const char *laneEnd, char *&written) const;
-    bool matchStep(const char *&at, const Character &current, bool longer);
+    bool matchStep(const char *&at, const Character &current, int knownLevels);
 
     const StageTable &m_chain;
     const std::vector<StageTable> &m_normalization;
