@@ -193,11 +193,16 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
     char *write = written;
     Quick current = quickRead(at, entries);
     while (at < laneEnd) {
-        std::uint64_t eight;
-        std::memcpy(&eight, at, 8);
         const std::uint32_t entry = current.entry;
-        if ((entry & (format::kCharSpecial | kStop)) || (eight & kHighBits) == 0)
+        if (entry & (format::kCharSpecial | kStop))
             break;
+        if (current.length() == 1) {
+            // Eight ASCII bytes: asciiRun() takes them a word at a time.
+            std::uint64_t eight;
+            std::memcpy(&eight, at, 8);
+            if ((eight & kHighBits) == 0)
+                break;
+        }
         const char *next = at + current.length();
         const Quick following = quickRead(next, entries);
         if (bool(entry & format::kCharContinues) &

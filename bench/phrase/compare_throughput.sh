@@ -6,7 +6,7 @@
 #
 # The text is Debian's fortunes-zh repeated to SIZE_MB (at least 100, the default 105); the
 # traditional text is the reference's s2t conversion of it. Each contender converts the same
-# file to /dev/null through a pipe, ours streaming it in 64 KiB blocks (bench/phrase/
+# file, read on standard input, to /dev/null, ours streaming it in 64 KiB blocks (bench/phrase/
 # phrase-convert, or PHRASE_CONVERT); the two take turns, and the best of several runs counts,
 # so a busy moment weighs on both alike. MORVELLE_BENCH_CPU picks the core (the last one by
 # default). Start-up is the time to convert one line, program start included; memory is the
