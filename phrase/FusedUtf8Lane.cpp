@@ -205,13 +205,16 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
         }
         const char *next = at + current.length();
         const Quick following = quickRead(next, entries);
-        if (bool(entry & format::kCharContinues) &
-            pairs.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
+        // Where a key may go on from the character, the one after it must be one the run
+        // reads: otherwise its code point means nothing to the pair filter.
+        const bool continues = (entry & format::kCharContinues) != 0;
+        if (continues & (pairs.mayContinue(current.codePoint, following.codePoint) |
+                         bool(following.entry & kStop))) [[unlikely]] {
+            if (following.entry & kStop)
+                break;
             const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
             if (slot != format::kNone) {
                 // Settled by the pair table, unless a longer key may start here.
-                if (following.entry & kStop)
-                    break;
                 const format::PairHead head = m_chain.pairHead(slot);
                 if (head & format::kPairLong)
                     break;

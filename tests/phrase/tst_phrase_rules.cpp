@@ -1,7 +1,8 @@
 // The matching rules on small text-dictionary configurations of the user's own kind, with the
 // outputs of the reference converter pinned: the longest key, group policies (union, short
 // circuit, nested), stages feeding stages, segments converting apart, normalization first,
-// several values, inline entries, a value that deletes, tofu-risk dictionaries.
+// several values, inline entries, a value that deletes, tofu-risk dictionaries, pairs the fast
+// path must hand on.
 
 #include "ConfigurationLoader.h"
 #include "PhraseTesting.h"
@@ -58,6 +59,10 @@ private slots:
         row("a description is one unit", "longest.json", "⿰ab a", "⿰ab 1");
         row("a byte order mark begins a key and a value", "bom-key.json", "\uFEFFa a z",
             "\uFEFFb a Z");
+        // Long enough for the UTF-8 fast path, which must not take 汉 alone before these.
+        row("pairs with a two-byte, four-byte or normalized second character", "wide-pairs.json",
+            "汉é 汉𠀀 汉x 汉 汉é 汉𠀀 汉x 汉 汉é 汉𠀀 汉x 汉 汉é 汉𠀀 汉x 汉",
+            "P Q R H P Q R H P Q R H P Q R H");
     }
 
     void converts()
