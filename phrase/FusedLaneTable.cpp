@@ -5,6 +5,16 @@
 namespace morvelle::phrase
 {
 
+namespace
+{
+
+std::uint32_t utf8Length(char32_t bmpCodePoint)
+{
+    return bmpCodePoint < 0x80 ? 1 : bmpCodePoint < 0x800 ? 2 : 3;
+}
+
+} // namespace
+
 bool normalizationLeavesAlone(const std::vector<StageTable> &normalization, char32_t codePoint)
 {
     for (const StageTable &stage : normalization) {
@@ -16,14 +26,17 @@ bool normalizationLeavesAlone(const std::vector<StageTable> &normalization, char
 
 FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline) : m_entries(0x10000)
 {
-    static_assert((FusedLaneTable::kLaneStop &
+    static_assert(((FusedLaneTable::kLaneStop | FusedLaneTable::kLaneResized) &
                    (format::kCharValue | format::kCharContinues | format::kCharSpecial)) == 0);
     const StageTable &chain = pipeline.chain.front();
     for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint) {
         const bool surrogate = codePoint >= 0xD800 && codePoint < 0xE000;
         const bool stop = surrogate || isIdsOperator(codePoint) ||
                           !normalizationLeavesAlone(pipeline.normalization, codePoint);
-        m_entries[codePoint] = chain.charEntry(codePoint) | (stop ? kLaneStop : 0);
+        const std::uint32_t entry = chain.charEntry(codePoint);
+        const bool resized = (entry & format::kCharValue) &&
+                             ((entry >> format::kCharLengthShift) & 3) != utf8Length(codePoint);
+        m_entries[codePoint] = entry | (stop ? kLaneStop : 0) | (resized ? kLaneResized : 0);
     }
 }
 

@@ -17,6 +17,10 @@ class FusedLaneTable
 {
 public:
     static constexpr std::uint32_t kLaneStop = 1u << 29;
+    // The character's value is not as long as the character: the loop of three-byte characters,
+    // which moves its output on by three bytes whatever the table says (so that nothing waits
+    // for the table to know where to write next), leaves it to the others.
+    static constexpr std::uint32_t kLaneResized = 1u << 30;
 
     explicit FusedLaneTable(const StagePipeline &pipeline);
 

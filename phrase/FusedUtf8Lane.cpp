@@ -180,6 +180,86 @@ std::uint32_t FusedUtf8Lane::pairSlot(char32_t first, char32_t second) const
     return m_chain.pairFound(window, second) ? m_chain.pairSlot(window, second) : format::kNone;
 }
 
+// The character at `at` read as three bytes: anything else reads as a surrogate, whose entry in
+// the lane's table is a stop.
+FusedUtf8Lane::Quick FusedUtf8Lane::threeByteRead(const char *at, const std::uint32_t *entries)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, 4);
+    const char32_t decoded = ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+    const bool formed = ((word & 0x00C0C0F0u) == 0x008080E0u) & (decoded >= 0x800);
+    const char32_t codePoint = formed ? decoded : kUnreadable;
+    return {codePoint, word, entries[codePoint]};
+}
+
+// Where the pair filter has let `current` and `following` (at `next`) through: the pair table
+// settles the step, or leaves it to the slower steps.
+FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Quick &following,
+                                                   const char *next, const char *&at,
+                                                   char *&write) const
+{
+    if (following.entry & FusedLaneTable::kLaneStop)
+        return PairOutcome::Stop;
+    const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
+    if (slot == format::kNone)
+        return PairOutcome::Alone;
+    // Settled by the pair table, unless a longer key may start here.
+    const format::PairHead head = m_chain.pairHead(slot);
+    if (head & format::kPairLong)
+        return PairOutcome::Stop;
+    const char *third = next + following.length();
+    if (head & format::kPairDeeper) {
+        const Quick after = quickRead(third, m_table.entries());
+        if ((after.entry & FusedLaneTable::kLaneStop) ||
+            m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint))
+            return PairOutcome::Stop;
+    }
+    if (!(head & format::kPairTwoCharacters))
+        return PairOutcome::Alone;
+    const std::uint64_t value = m_chain.pairValue(slot);
+    std::memcpy(write, &value, 8);
+    write += (head >> format::kPairLengthShift) & 15;
+    at = third;
+    return PairOutcome::Taken;
+}
+
+// Three-byte characters from `at` (the bulk of Chinese text) in a loop of their own: with their
+// length known, no read waits for the one before. Returns Stop where the run must stop at `at`,
+// Again where `current` is for the run's own test, OneStep where it is for the run's general
+// step (a character followed by anything else).
+FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const char *laneEnd,
+                                                          char *&write, Quick &current) const
+{
+    const std::uint32_t *const entries = m_table.entries();
+    const StageTable::PairFilter pairs = m_chain.pairFilter();
+    while (true) {
+        const std::uint32_t entry = current.entry;
+        const char *next = at + 3;
+        const Quick following = threeByteRead(next, entries);
+        if (following.entry & FusedLaneTable::kLaneStop)
+            return ThreeByteEnd::OneStep;
+        if ((entry & format::kCharContinues) &&
+            pairs.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
+            const PairOutcome outcome = pairStep(current, following, next, at, write);
+            if (outcome == PairOutcome::Stop)
+                return ThreeByteEnd::Stop;
+            if (outcome == PairOutcome::Taken) {
+                current = quickRead(at, entries);
+                return ThreeByteEnd::Again;
+            }
+        }
+        // Its value is three bytes too (kNotThreeAlone), so the output moves on by three
+        // whatever the table says.
+        const std::uint32_t written = entry & format::kCharValue ? entry : current.bytes;
+        std::memcpy(write, &written, 4);
+        write += 3;
+        at = next;
+        current = following;
+        if (at >= laneEnd || (current.entry & kNotThreeAlone))
+            return ThreeByteEnd::Again;
+    }
+}
+
 // The run from `at` of ASCII and three-byte characters (Chinese, and most of its punctuation)
 // whose step needs no walk of the trie: a character alone, or a pair that its pair table
 // settles. Stops before a long ASCII run (asciiRun() takes it a word at a time) and before
@@ -193,16 +273,22 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
     char *write = written;
     Quick current = quickRead(at, entries);
     while (at < laneEnd) {
-        const std::uint32_t entry = current.entry;
-        if (entry & (format::kCharSpecial | kStop))
+        if (current.entry & (format::kCharSpecial | kStop))
             break;
-        if (current.length() == 1) {
+        if (current.length() == 3 && !(current.entry & kNotThreeAlone)) {
+            const ThreeByteEnd end = threeByteSteps(at, laneEnd, write, current);
+            if (end == ThreeByteEnd::Stop)
+                break;
+            if (end == ThreeByteEnd::Again)
+                continue;
+        } else {
             // Eight ASCII bytes: asciiRun() takes them a word at a time.
             std::uint64_t eight;
             std::memcpy(&eight, at, 8);
             if ((eight & kHighBits) == 0)
                 break;
         }
+        const std::uint32_t entry = current.entry;
         const char *next = at + current.length();
         const Quick following = quickRead(next, entries);
         // Where a key may go on from the character, the one after it must be one the run
@@ -210,30 +296,12 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
         const bool continues = (entry & format::kCharContinues) != 0;
         if (continues & (pairs.mayContinue(current.codePoint, following.codePoint) |
                          bool(following.entry & kStop))) [[unlikely]] {
-            if (following.entry & kStop)
+            const PairOutcome outcome = pairStep(current, following, next, at, write);
+            if (outcome == PairOutcome::Stop)
                 break;
-            const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
-            if (slot != format::kNone) {
-                // Settled by the pair table, unless a longer key may start here.
-                const format::PairHead head = m_chain.pairHead(slot);
-                if (head & format::kPairLong)
-                    break;
-                const char *third = next + following.length();
-                if (head & format::kPairDeeper) {
-                    const Quick after = quickRead(third, entries);
-                    if ((after.entry & kStop) ||
-                        m_chain.mayContinueThree(current.codePoint, following.codePoint,
-                                                 after.codePoint))
-                        break;
-                }
-                if (head & format::kPairTwoCharacters) {
-                    const std::uint64_t value = m_chain.pairValue(slot);
-                    std::memcpy(write, &value, 8);
-                    write += (head >> format::kPairLengthShift) & 15;
-                    at = third;
-                    current = quickRead(at, entries);
-                    continue;
-                }
+            if (outcome == PairOutcome::Taken) {
+                current = quickRead(at, entries);
+                continue;
             }
         }
         write += format::writeCharacterStep(write, entry, current.bytes, current.length());

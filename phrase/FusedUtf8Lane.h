@@ -49,6 +49,18 @@ private:
 
     Q_ALWAYS_INLINE Character read(const char *at) const;
     Q_ALWAYS_INLINE static Quick quickRead(const char *at, const std::uint32_t *entries);
+    static constexpr char32_t kUnreadable = 0xD800; // how threeByteRead() reads the others
+    Q_ALWAYS_INLINE static Quick threeByteRead(const char *at, const std::uint32_t *entries);
+    enum class PairOutcome { Alone, Taken, Stop };
+    // What threeByteSteps() takes: not what wants the slower steps, nor a value of another
+    // length.
+    static constexpr std::uint32_t kNotThreeAlone =
+        format::kCharSpecial | FusedLaneTable::kLaneStop | FusedLaneTable::kLaneResized;
+    enum class ThreeByteEnd { Stop, Again, OneStep };
+    Q_ALWAYS_INLINE ThreeByteEnd threeByteSteps(const char *&at, const char *laneEnd, char *&write,
+                                                Quick &current) const;
+    Q_ALWAYS_INLINE PairOutcome pairStep(const Quick &current, const Quick &following,
+                                         const char *next, const char *&at, char *&write) const;
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;

@@ -85,6 +85,10 @@ private slots:
             << QStringLiteral("s2t") << kUnusual
             << QByteArray("\xe2\xbf\xb0\xe5\x8f\x91\xe5\xa4\xb4 \xf0\xa0\x80\x80 \xe7\x99\xbc"
                           "\xef\xb8\x80 \xe8\xb1\x88\r\n\xef\xbb\xbf\xe5\xbe\x8c\r\xe9\x9d\xa2\n");
+        // Long enough for the fast lane, whose characters with a four-byte value must leave it.
+        QTest::addRow("t2s four-byte values within a long text")
+            << QStringLiteral("t2s") << QByteArray("大車無輗，小車無軏。").repeated(40)
+            << QByteArray("大车无𫐐，小车无𫐄。").repeated(40);
         QTest::addRow("tw2sp unusual characters")
             << QStringLiteral("tw2sp") << kUnusual
             << QByteArray("\xe2\xbf\xb0\xe5\x8f\x91\xe5\xa4\xb4 \xf0\xa0\x80\x80 \xe5\x8f\x91"
