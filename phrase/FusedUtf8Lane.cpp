@@ -173,13 +173,6 @@ FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at, const std::uint32_
     return {codePoint, word, formed ? entries[codePoint] : FusedLaneTable::kLaneStop};
 }
 
-// The slot of the first two characters of a key in the first one's pair table, or kNone.
-std::uint32_t FusedUtf8Lane::pairSlot(char32_t first, char32_t second) const
-{
-    const std::uint32_t window = m_chain.pairWindow(first, second);
-    return m_chain.pairFound(window, second) ? m_chain.pairSlot(window, second) : format::kNone;
-}
-
 // The character at `at` read as three bytes: anything else reads as a surrogate, whose entry in
 // the lane's table is a stop.
 FusedUtf8Lane::Quick FusedUtf8Lane::threeByteRead(const char *at, const std::uint32_t *entries)
@@ -200,7 +193,7 @@ FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Q
 {
     if (following.entry & FusedLaneTable::kLaneStop)
         return PairOutcome::Stop;
-    const std::uint32_t slot = pairSlot(current.codePoint, following.codePoint);
+    const std::uint32_t slot = m_chain.findPair(current.codePoint, following.codePoint);
     if (slot == format::kNone)
         return PairOutcome::Alone;
     // Settled by the pair table, unless a longer key may start here.
@@ -340,7 +333,7 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
             break;
         const std::uint32_t entry = m_chain.charEntry(current.codePoint);
         const std::uint32_t slot = (entry & format::kCharContinues)
-                                       ? pairSlot(current.codePoint, following.codePoint)
+                                       ? m_chain.findPair(current.codePoint, following.codePoint)
                                        : format::kNone;
         const bool longer = slot != format::kNone;
         const bool special = (entry & format::kCharSpecial) != 0;

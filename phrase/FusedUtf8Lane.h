@@ -64,7 +64,6 @@ private:
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
-    Q_ALWAYS_INLINE std::uint32_t pairSlot(char32_t first, char32_t second) const;
     const char *characterRun(const char *at, const char *laneEnd, char *&written) const;
     bool matchStep(const char *&at, const Character &current, int knownLevels);
 

@@ -2,6 +2,7 @@
 
 #include "PhraseDataFormat.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace morvelle::phrase
@@ -68,28 +69,18 @@ public:
                format::pairHome(second, table >> format::kPairBitsShift);
     }
 
-    // Whether a key longer than one character starts with the pair of pairWindow(), whose
-    // second character is `second`.
-    bool pairFound(std::uint32_t window, char32_t second) const
+    // The slot of the pair in the first one's pair table, or kNone. The window's slots are
+    // compared together: which of them holds the pair is anyone's guess.
+    std::uint32_t findPair(char32_t first, char32_t second) const
     {
+        const std::uint32_t window = pairWindow(first, second);
         const unsigned char *heads = m_pairHeads + 4 * std::size_t(window);
-        bool found = false;
+        unsigned found = 0;
         for (std::uint32_t k = 0; k < format::kPairWindow; ++k)
-            found |= (format::load<format::PairHead>(heads + 4 * k) & format::kPairCodePointMask) ==
-                     second;
-        return found;
-    }
-
-    // The slot of a pair that pairFound() found.
-    std::uint32_t pairSlot(std::uint32_t window, char32_t second) const
-    {
-        std::uint32_t slot = window;
-        for (std::uint32_t k = 1; k < format::kPairWindow; ++k) {
-            const auto head =
-                format::load<format::PairHead>(m_pairHeads + 4 * std::size_t(window + k));
-            slot += (head & format::kPairCodePointMask) == second ? k : 0;
-        }
-        return slot;
+            found |= unsigned((format::load<format::PairHead>(heads + 4 * k) &
+                               format::kPairCodePointMask) == second)
+                     << k;
+        return found ? window + std::uint32_t(std::countr_zero(found)) : format::kNone;
     }
 
     format::PairHead pairHead(std::uint32_t slot) const
