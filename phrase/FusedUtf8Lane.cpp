@@ -99,20 +99,27 @@ FusedUtf8Lane::Character FusedUtf8Lane::readAny(std::uint32_t word) const
     return {valid ? codePoint : 0, int(length), word, valid && leftAlone(codePoint)};
 }
 
+// How many of the eight bytes from `at` are ASCII that begins no key, from the first; only where
+// the stage has few such starting bytes and the normalization changes no ASCII (!m_manyStarts).
+std::uint32_t FusedUtf8Lane::plainAsciiBytes(const char *at) const
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    std::uint64_t stop = word & kHighBits;
+    for (int k = 0; k < m_startCount; ++k)
+        stop |= zeroBytes(word ^ m_startWords[k]);
+    // The first stop byte: the lowest set high bit, little-endian.
+    return stop ? std::uint32_t(std::countr_zero(stop)) >> 3 : 8;
+}
+
 // ASCII bytes from `at` that begin no key and that the normalization leaves alone.
 const char *FusedUtf8Lane::asciiRun(const char *at, const char *laneEnd) const
 {
     if (!m_manyStarts) {
         while (at + 8 <= laneEnd) {
-            std::uint64_t word;
-            std::memcpy(&word, at, 8);
-            std::uint64_t stop = word & kHighBits;
-            for (int k = 0; k < m_startCount; ++k)
-                stop |= zeroBytes(word ^ m_startWords[k]);
-            if (stop) {
-                // The first stop byte: the lowest set high bit, little-endian.
-                return at + (std::countr_zero(stop) >> 3);
-            }
+            const std::uint32_t plain = plainAsciiBytes(at);
+            if (plain < 8)
+                return at + plain;
             at += 8;
         }
     }
@@ -274,7 +281,20 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
                 break;
             if (end == ThreeByteEnd::Again)
                 continue;
-        } else {
+        } else if (current.length() == 1 && !m_manyStarts) {
+            // A few ASCII bytes in one step, between Chinese words; eight or more are a run
+            // for asciiRun().
+            const std::uint32_t plain = plainAsciiBytes(at);
+            if (plain == 8)
+                break;
+            if (plain != 0) {
+                std::memcpy(write, at, 8);
+                write += plain;
+                at += plain;
+                current = quickRead(at, entries);
+                continue;
+            }
+        } else if (current.length() == 1) {
             // Eight ASCII bytes: asciiRun() takes them a word at a time.
             std::uint64_t eight;
             std::memcpy(&eight, at, 8);

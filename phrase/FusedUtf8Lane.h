@@ -63,6 +63,7 @@ private:
                                          const char *next, const char *&at, char *&write) const;
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
+    Q_ALWAYS_INLINE std::uint32_t plainAsciiBytes(const char *at) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
     const char *characterRun(const char *at, const char *laneEnd, char *&written) const;
     bool matchStep(const char *&at, const Character &current, int knownLevels);
