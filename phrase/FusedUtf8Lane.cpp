@@ -192,14 +192,23 @@ FusedUtf8Lane::Quick FusedUtf8Lane::threeByteRead(const char *at, const std::uin
     return {codePoint, word, entries[codePoint]};
 }
 
-// Where the pair filter has let `current` and `following` (at `next`) through: the pair table
+// Where the pair filter has let `current` and `following` (at `next`) through, `filtered` what
+// it said: the pair table (or, for a pair that only begins longer keys, the triple filter)
 // settles the step, or leaves it to the slower steps.
 FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Quick &following,
-                                                   const char *next, const char *&at,
-                                                   char *&write) const
+                                                   const char *next, const char *&at, char *&write,
+                                                   std::uint64_t filtered) const
 {
     if (following.entry & FusedLaneTable::kLaneStop)
         return PairOutcome::Stop;
+    if (!(filtered & StageTable::PairFilter::kMaySettle)) {
+        // No key the pair table settles: only a longer one can change the step.
+        const Quick after = quickRead(next + following.length(), m_table.entries());
+        const bool deeper =
+            (after.entry & FusedLaneTable::kLaneStop) ||
+            m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint);
+        return deeper ? PairOutcome::Stop : PairOutcome::Alone;
+    }
     const std::uint32_t slot = m_chain.findPair(current.codePoint, following.codePoint);
     if (slot == format::kNone)
         return PairOutcome::Alone;
@@ -238,9 +247,11 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
         const Quick following = threeByteRead(next, entries);
         if (following.entry & FusedLaneTable::kLaneStop)
             return ThreeByteEnd::OneStep;
-        if ((entry & format::kCharContinues) &&
-            pairs.mayContinue(current.codePoint, following.codePoint)) [[unlikely]] {
-            const PairOutcome outcome = pairStep(current, following, next, at, write);
+        const std::uint64_t filtered = (entry & format::kCharContinues)
+                                           ? pairs.classify(current.codePoint, following.codePoint)
+                                           : 0;
+        if (filtered) [[unlikely]] {
+            const PairOutcome outcome = pairStep(current, following, next, at, write, filtered);
             if (outcome == PairOutcome::Stop)
                 return ThreeByteEnd::Stop;
             if (outcome == PairOutcome::Taken) {
@@ -305,11 +316,15 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
         const char *next = at + current.length();
         const Quick following = quickRead(next, entries);
         // Where a key may go on from the character, the one after it must be one the run
-        // reads: otherwise its code point means nothing to the pair filter.
-        const bool continues = (entry & format::kCharContinues) != 0;
-        if (continues & (pairs.mayContinue(current.codePoint, following.codePoint) |
-                         bool(following.entry & kStop))) [[unlikely]] {
-            const PairOutcome outcome = pairStep(current, following, next, at, write);
+        // reads: otherwise its code point means nothing to the pair filter. (Masks, not a
+        // branch: which characters may begin a longer key is as good as random.)
+        const std::uint64_t continues = 0 - std::uint64_t((entry & format::kCharContinues) != 0);
+        const std::uint64_t filtered =
+            (pairs.classify(current.codePoint, following.codePoint) |
+             (following.entry & kStop ? StageTable::PairFilter::kMaySettle : 0)) &
+            continues;
+        if (filtered) [[unlikely]] {
+            const PairOutcome outcome = pairStep(current, following, next, at, write, filtered);
             if (outcome == PairOutcome::Stop)
                 break;
             if (outcome == PairOutcome::Taken) {

@@ -60,7 +60,8 @@ private:
     Q_ALWAYS_INLINE ThreeByteEnd threeByteSteps(const char *&at, const char *laneEnd, char *&write,
                                                 Quick &current) const;
     Q_ALWAYS_INLINE PairOutcome pairStep(const Quick &current, const Quick &following,
-                                         const char *next, const char *&at, char *&write) const;
+                                         const char *next, const char *&at, char *&write,
+                                         std::uint64_t filtered) const;
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     Q_ALWAYS_INLINE std::uint32_t plainAsciiBytes(const char *at) const;

@@ -67,8 +67,9 @@ struct StageHeader {
     std::uint32_t firstBlocks;   // blocks × FirstBlock: which characters begin a key
     std::uint32_t firstNodes;    // a zeroed node, then those of the characters that begin a key
     std::uint32_t charBlocks; // blocks × kBlockSize × u32 CharEntry, by the first-character index
-    // A Bloom filter of the first two characters of keys (u64 words), for CharEntry's
-    // kCharContinues: whether a key longer than one character may start with them.
+    // A Bloom filter of the first two characters of keys (u64 words, pairBits()), for
+    // CharEntry's kCharContinues: whether a key longer than one character may start with them,
+    // and whether such a key may be one the pair table settles.
     std::uint32_t pairFilter;
     std::uint32_t pairFilterBits; // log2 of its word count
     // The two characters that begin a key, in a small table for each first character:
@@ -274,11 +275,21 @@ inline std::uint32_t bitCount(std::uint64_t word)
     return std::uint32_t((word * 0x0101010101010101ull) >> 56);
 }
 
-// One bit for a pair, with a hash cheap enough for every character of a text.
-inline EdgeBits pairBits(std::uint32_t first, std::uint32_t second, std::uint32_t filterBits)
+// A pair's bits in the pair filter, with a hash cheap enough for every character of a text: one
+// word, and in it the bit that a pair sets if the pair table settles it (`settled`: a key of
+// the two, or a longer value) or else the bit it sets (`deeperOnly`: the pair only begins
+// longer keys, so the first character alone is the step unless the triple filter says a longer
+// key may go on).
+struct PairFilterBits {
+    std::uint32_t word;
+    std::uint64_t settled;
+    std::uint64_t deeperOnly;
+};
+
+inline PairFilterBits pairBits(std::uint32_t first, std::uint32_t second, std::uint32_t filterBits)
 {
     const std::uint32_t hash = (first * 0x9E3779B1u) ^ (second * 0x85EBCA6Bu);
-    return {hash >> (32 - filterBits), 1ull << (hash & 63)};
+    return {hash >> (32 - filterBits), 1ull << (hash & 63), 1ull << ((hash >> 6) & 63)};
 }
 
 inline EdgeBits edgeBits(std::uint32_t slotBase, std::uint32_t codePoint, std::uint32_t filterBits)

@@ -42,16 +42,28 @@ public:
 
     // The filter of the first two characters of keys, as a value a loop can keep in registers.
     struct PairFilter {
+        static constexpr std::uint64_t kMaySettle = 1;
+        static constexpr std::uint64_t kMayGoDeeper = 2;
+
         const unsigned char *words;
         std::uint32_t bits;
+
+        // What the filter says of the two: kMaySettle, a key that the pair table settles may
+        // start with them; kMayGoDeeper, only keys of three or more may; none, surely no key
+        // longer than one character.
+        std::uint64_t classify(char32_t first, char32_t second) const
+        {
+            const format::PairFilterBits pair = format::pairBits(first, second, bits);
+            const auto word = format::load<std::uint64_t>(words + 8 * std::size_t(pair.word));
+            return (word & pair.settled ? kMaySettle : 0) |
+                   (word & pair.deeperOnly ? kMayGoDeeper : 0);
+        }
 
         // Whether a key longer than one character may start with these two; no means surely
         // not.
         bool mayContinue(char32_t first, char32_t second) const
         {
-            const format::EdgeBits pair = format::pairBits(first, second, bits);
-            return (format::load<std::uint64_t>(words + 8 * std::size_t(pair.word)) & pair.mask) ==
-                   pair.mask;
+            return classify(first, second) != 0;
         }
     };
     PairFilter pairFilter() const { return {m_pairFilter, m_header.pairFilterBits}; }

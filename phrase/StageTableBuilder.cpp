@@ -390,8 +390,12 @@ void Builder::writePairFilter(ByteWriter &out, StageHeader &header)
     std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
     for (const auto &[first, child] : m_nodes[0].children) {
         for (const auto &[second, grandchild] : m_nodes[child].children) {
-            const EdgeBits pair = pairBits(std::uint32_t(first), std::uint32_t(second), bits);
-            filter[pair.word] |= pair.mask;
+            const PairFilterBits pair = pairBits(std::uint32_t(first), std::uint32_t(second), bits);
+            const BuildNode &node = m_nodes[grandchild];
+            const bool twoCharacters =
+                node.chosen != kNoEntry && m_sources[node.chosen].keyCodePoints == 2;
+            const bool deeperOnly = !node.children.empty() && !twoCharacters;
+            filter[pair.word] |= deeperOnly ? pair.deeperOnly : pair.settled;
         }
     }
     header.pairFilterBits = bits;

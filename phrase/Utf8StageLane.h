@@ -62,8 +62,7 @@ private:
             const std::uint32_t entry = m_stage.charEntry(current.codePoint);
             const char *next = at + current.length;
             const Character following = read(next);
-            const bool special = (((entry & format::kCharContinues) != 0) &
-                                  m_stage.mayContinue(current.codePoint, following.codePoint)) |
+            const bool special = longerKeyMayStart(entry, current, following, next, end) |
                                  ((entry & format::kCharSpecial) != 0) |
                                  isIdsOperator(current.codePoint);
             if (special) [[unlikely]] {
@@ -81,6 +80,24 @@ private:
         }
         m_out.commit(write - (m_out.data() + m_out.size()));
         return at;
+    }
+
+    // Whether a key longer than one character may start with `current`, which `following` (at
+    // `next`) follows. Where the pair filter says only keys of three or more characters may,
+    // the triple filter tells (if the third character is there to read).
+    bool longerKeyMayStart(std::uint32_t entry, const Character &current,
+                           const Character &following, const char *next, const char *end) const
+    {
+        using Filter = StageTable::PairFilter;
+        const std::uint64_t filtered =
+            (entry & format::kCharContinues)
+                ? m_stage.pairFilter().classify(current.codePoint, following.codePoint)
+                : 0;
+        if (filtered != Filter::kMayGoDeeper)
+            return filtered != 0;
+        const char *third = next + following.length;
+        return end - third < 4 || m_stage.mayContinueThree(current.codePoint, following.codePoint,
+                                                           read(third).codePoint);
     }
 
     // One step of the general walk at `at`; returns where the next starts.

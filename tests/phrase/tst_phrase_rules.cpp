@@ -63,6 +63,10 @@ private slots:
         row("pairs with a two-byte, four-byte or normalized second character", "wide-pairs.json",
             "汉é 汉𠀀 汉x 汉 汉é 汉𠀀 汉x 汉 汉é 汉𠀀 汉x 汉 汉é 汉𠀀 汉x 汉",
             "P Q R H P Q R H P Q R H P Q R H");
+        // Long enough too: 天下 begins only a longer key, 头发 is a key and begins a longer one.
+        row("pairs that begin only longer keys, and pairs that are keys too", "lane-pairs.json",
+            QByteArray("天下人 天下事 头发短 头发长 ").repeated(12).constData(),
+            QByteArray("甲 乙下事 丙短 丁 ").repeated(12).constData());
     }
 
     void converts()
