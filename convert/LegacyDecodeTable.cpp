@@ -119,14 +119,11 @@ const LegacyDecodeTable &LegacyDecodeTable::of(Encoding::Family family)
 }
 
 LegacyDecodeTable::LegacyDecodeTable(const Encoding &encoding)
-    : m_family(encoding.family()),
+    : m_family(encoding.family()), m_qtName(encoding.qtName()),
       m_units(size_t(256 + kPairKeys + (hasFourByteForm() ? gb18030::kBmpCount : 0)))
 {
-    const QByteArray name = encoding.qtName();
-    learnSingleBytes(name);
-    learnPairs(name);
-    if (hasFourByteForm())
-        learnFourByteForms(name);
+    learnSingleBytes(m_qtName);
+    learnPairs(m_qtName);
 }
 
 // A byte alone: a character, the start of one (Qt waits for more when it may), or an error.
@@ -167,14 +164,14 @@ void LegacyDecodeTable::learnPairs(const QByteArray &name)
 }
 
 // GB18030's four-byte characters of the Basic Multilingual Plane, all at once.
-void LegacyDecodeTable::learnFourByteForms(const QByteArray &name)
+void LegacyDecodeTable::learnFourByteForms() const
 {
     QByteArray codes(gb18030::kBmpCount * 4, Qt::Uninitialized);
     for (qint32 index = 0; index < gb18030::kBmpCount; ++index) {
         const std::array<uchar, 4> bytes = gb18030::bytesOfIndex(index);
         std::memcpy(codes.data() + index * 4, bytes.data(), bytes.size());
     }
-    CountingDecoder decoder(name.constData(), kStateless);
+    CountingDecoder decoder(m_qtName.constData(), kStateless);
     learnEach(decoder, codes, 4, m_units.data() + fourByteKey(0));
 }
 
