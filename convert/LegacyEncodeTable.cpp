@@ -5,6 +5,7 @@
 #include "LegacyDecodeTable.h"
 
 #include <bitset>
+#include <cstring>
 #include <stdexcept>
 
 namespace morvelle
@@ -92,26 +93,25 @@ LegacyEncodeTable::LegacyEncodeTable(const Encoding &encoding)
 // One call for all, split at the separators; should Qt refuse any, each is asked on its own.
 void LegacyEncodeTable::learnEncodable(const QByteArray &name, const std::vector<char16_t> &units)
 {
-    QString text;
-    text.reserve(qsizetype(units.size()) * 2);
-    for (const char16_t unit : units)
-        text.append(QChar(unit)).append(QLatin1Char(kSeparator));
+    QString text(qsizetype(units.size()) * 2, Qt::Uninitialized);
+    QChar *to = text.data();
+    for (const char16_t unit : units) {
+        *to++ = QChar(unit);
+        *to++ = QLatin1Char(kSeparator);
+    }
     CountingEncoder encoder(name.constData(), kStateless);
     const QByteArray bytes = encoder.encode(text);
 
     std::vector<EncodedCharacter> found;
     found.reserve(units.size());
-    qsizetype from = 0;
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] != kSeparator)
-            continue;
-        const qsizetype length = at - from;
-        found.push_back(
-            length >= 1 && length <= 4
-                ? EncodedCharacter::fromBytes(
-                      reinterpret_cast<const uchar *>(bytes.constData() + from), int(length))
-                : EncodedCharacter());
-        from = at + 1;
+    const auto *from = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = from + bytes.size();
+    while (const auto *separator =
+               static_cast<const uchar *>(std::memchr(from, kSeparator, size_t(end - from)))) {
+        const qsizetype length = separator - from;
+        found.push_back(length >= 1 && length <= 4 ? EncodedCharacter::fromBytes(from, int(length))
+                                                   : EncodedCharacter());
+        from = separator + 1;
     }
     const bool whole = encoder.errorCount() == 0 && found.size() == units.size();
     for (size_t i = 0; i < units.size(); ++i) {
