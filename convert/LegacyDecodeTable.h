@@ -53,7 +53,7 @@ public:
     // The character of a key, or nothing for a sequence Qt rejects.
     std::optional<char16_t> unitOf(qsizetype key) const
     {
-        if (key >= fourByteKey(0))
+        if (key >= fourByteKey(0) && hasFourByteForm())
             std::call_once(m_fourByteFormsLearnt, [this] { learnFourByteForms(); });
         const char16_t unit = m_units[size_t(key)];
         return unit != 0 || key == 0 ? std::optional<char16_t>(unit) : std::nullopt;
