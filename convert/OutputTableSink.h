@@ -68,18 +68,33 @@ public:
         return true;
     }
 
-    // A character of a run whose characters all take the usual length in the output nearly
-    // always: where the next one goes is known before this one is looked up.
-    bool runCharacter(qsizetype key, const uchar *source, int length)
+    // The characters of a run of the usual length, one at a time from in[at] while shaped(at)
+    // says one of `length` bytes starts there and keyOf(at) gives its key, for as long as each
+    // takes the usual length in the output; returns where the run stopped, at a character for
+    // character() to write or at the end. Where to write is kept in a register meanwhile: each
+    // store through it could otherwise be taken to change it, and reading it back would make
+    // every character wait for the one before.
+    template <typename Shaped, typename KeyOf>
+    qsizetype takeRun(const uchar *in, qsizetype at, qsizetype size, int length, Shaped shaped,
+                      KeyOf keyOf)
     {
-        const EncodedCharacter bytes = m_entries[key];
-        if ((bytes.value() & EncodedCharacter::kLengthBits) != m_blockBits) [[unlikely]]
-            return character(key, source, length);
-        uchar *const out = m_out;
-        bytes.writeTo(out);
-        m_out = out + m_blockLength;
-        m_marks |= bytes.value();
-        return true;
+        uchar *out = m_out;
+        const EncodedCharacter *const entries = m_entries;
+        const std::uint64_t blockBits = m_blockBits;
+        const size_t blockLength = size_t(m_blockLength);
+        std::uint64_t marks = 0;
+        while (size - at >= length && shaped(in + at)) {
+            const EncodedCharacter bytes = entries[keyOf(in + at)];
+            if ((bytes.value() & EncodedCharacter::kLengthBits) != blockBits)
+                break;
+            bytes.writeTo(out);
+            out += blockLength;
+            marks |= bytes.value();
+            at += length;
+        }
+        m_out = out;
+        m_marks |= marks;
+        return at;
     }
 
     // Written at once only when all have the usual length, so that where each goes is known
