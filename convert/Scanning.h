@@ -58,7 +58,7 @@ inline ScanResult cutOffAt(qsizetype at, bool atEnd)
 // to read, and returns where it ends (or where the last 15 bytes start). Inside a run each step
 // advances by a constant, so that the next step need not wait for this one.
 template <typename Sink>
-qsizetype takeAsciiRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
+Q_ALWAYS_INLINE qsizetype takeAsciiRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
     if (size - i < wide::kStep) {
         sink.asciiByte(in[i]);
