@@ -36,15 +36,18 @@ public:
     const Lookup &refusal() const { return m_refusal; }
     int refusedLength() const { return m_refusedLength; }
 
+    // Where to write is read once: a store through it could otherwise be taken to change it.
     void asciiWord(const uchar *in, int count)
     {
+        uchar *const out = m_out;
         if (m_keepsAscii) {
-            std::memcpy(m_out, in, wide::kStep);
-            m_out += count;
+            std::memcpy(out, in, wide::kStep);
+            m_out = out + count;
             return;
         }
-        wide::widenAscii(in, m_out, m_unitWidth, m_littleEndian);
-        m_out += count * m_unitWidth;
+        const int unitWidth = m_unitWidth;
+        wide::widenAscii(in, out, unitWidth, m_littleEndian);
+        m_out = out + count * unitWidth;
     }
 
     void asciiByte(uchar byte)
@@ -124,28 +127,28 @@ public:
     }
 
     // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
-    // of ASCII and of other characters put it, if that is where it goes.
+    // of ASCII and of other characters put it, if that is where it goes. Each is stored as soon
+    // as it is found, which keeps eight of them out of memory meanwhile; should any have another
+    // length, where to write has not moved and the stores count for nothing.
     bool mixedBlock(const std::array<qsizetype, 8> &keys, unsigned ascii)
     {
-        EncodedCharacter found[8];
-        size_t offsets[8];
+        uchar *const out = m_out;
+        const EncodedCharacter *const entries = m_entries;
+        const std::uint64_t asciiBits = m_asciiBits;
+        const std::uint64_t blockBits = m_blockBits;
         size_t offset = 0;
         std::uint64_t otherLengths = 0;
         std::uint64_t marks = 0;
         for (size_t k = 0; k < 8; ++k) {
-            found[k] = m_entries[keys[k]];
-            const bool isAscii = (ascii >> k) & 1u;
-            const std::uint64_t expected = isAscii ? m_asciiBits : m_blockBits;
-            otherLengths |= (found[k].value() & EncodedCharacter::kLengthBits) ^ expected;
-            marks |= found[k].value();
-            offsets[k] = offset;
+            const EncodedCharacter found = entries[keys[k]];
+            const std::uint64_t expected = (ascii >> k) & 1u ? asciiBits : blockBits;
+            otherLengths |= (found.value() & EncodedCharacter::kLengthBits) ^ expected;
+            marks |= found.value();
+            found.writeTo(out + offset);
             offset += size_t(expected >> 32);
         }
         if (otherLengths != 0)
             return false;
-        uchar *const out = m_out;
-        for (size_t k = 0; k < 8; ++k)
-            found[k].writeTo(out + offsets[k]);
         m_out = out + offset;
         m_marks |= marks;
         return true;
