@@ -149,7 +149,8 @@ void LegacyDecodeTable::learnSingleBytes(const QByteArray &name)
     }
 }
 
-// Lead by lead, all trails at once.
+// Lead by lead, all trails at once, each followed by a line break: every lead of these
+// encodings has some trail Qt rejects (7F at least), so a plain call for a lead is never enough.
 void LegacyDecodeTable::learnPairs(const QByteArray &name)
 {
     CountingDecoder decoder(name.constData(), kStateless);
@@ -159,7 +160,7 @@ void LegacyDecodeTable::learnPairs(const QByteArray &name)
             pairs[(trail - kFirstTrail) * 2] = char(lead);
             pairs[(trail - kFirstTrail) * 2 + 1] = char(trail);
         }
-        learnEach(decoder, pairs, 2, m_units.data() + pairKey(uchar(lead), kFirstTrail));
+        learnSeparated(decoder, pairs, 2, m_units.data() + pairKey(uchar(lead), kFirstTrail));
     }
 }
 
