@@ -156,9 +156,10 @@ void LegacyDecodeTable::learnPairs(const QByteArray &name)
     CountingDecoder decoder(name.constData(), kStateless);
     QByteArray pairs(kTrailCount * 2, Qt::Uninitialized);
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (qsizetype trail = kFirstTrail; trail <= 0xFE; ++trail) {
-            pairs[(trail - kFirstTrail) * 2] = char(lead);
-            pairs[(trail - kFirstTrail) * 2 + 1] = char(trail);
+        char *pair = pairs.data();
+        for (qsizetype trail = kFirstTrail; trail <= 0xFE; ++trail, pair += 2) {
+            pair[0] = char(lead);
+            pair[1] = char(trail);
         }
         learnSeparated(decoder, pairs, 2, m_units.data() + pairKey(uchar(lead), kFirstTrail));
     }
