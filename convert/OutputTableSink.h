@@ -10,8 +10,9 @@ namespace morvelle
 {
 
 // A scanner's sink that writes, for each character, what a CharacterOutputTable gives for it;
-// the table is filled as characters come. Writes may reach 16 bytes past the end of what counts,
-// so the room given must allow 4 bytes per input byte and 16 more.
+// the table is filled as characters come. Writes may reach past the end of what counts, by 3
+// bytes anywhere and by up to 64 while 16 bytes of input are left to read, so the room given
+// must allow 4 bytes per input byte and 16 more.
 class OutputTableSink
 {
 public:
