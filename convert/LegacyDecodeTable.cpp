@@ -3,6 +3,8 @@
 #include "CountingCodecs.h"
 #include "Gb18030FourByte.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace morvelle
@@ -28,18 +30,64 @@ bool isOneCharacter(const std::optional<QString> &units)
     return units && units->size() == 1 && !units->front().isSurrogate();
 }
 
-// Decodes characters of equal length in one call; empty when any of them is not one UTF-16 unit,
-// and then each must be asked on its own.
-std::optional<QString> decodeEach(CountingDecoder &decoder, QByteArrayView bytes, int length)
+// The units of characters of `length` bytes each, into `units` where Qt gives exactly one, in
+// one call with a line break after each so that what Qt makes of each is told apart (no byte of
+// a longer character is ever 0A, and after one Qt starts afresh). A piece of no unit or of
+// several is no character; one that may be Qt's replacement for an error (U+FFFD, or a control
+// such as U+001A) is asked again on its own, as is everything if the pieces do not line up.
+void learnSeparated(CountingDecoder &decoder, QByteArrayView codes, int length, char16_t *units)
 {
-    std::optional<QString> units = decodeAlone(decoder, bytes);
-    if (!units || units->size() * length != bytes.size())
-        return std::nullopt;
-    for (const QChar unit : *units) {
-        if (unit.isSurrogate())
-            return std::nullopt;
+    const qsizetype count = codes.size() / length;
+    QByteArray separated(count * (length + 1), Qt::Uninitialized);
+    char *to = separated.data();
+    for (qsizetype i = 0; i < count; ++i, to += length + 1) {
+        std::memcpy(to, codes.data() + i * length, size_t(length));
+        to[length] = '\n';
     }
-    return units;
+    const QString decoded = decoder.decode(separated);
+    // Each piece's unit where it is exactly one, kUnsure where Qt must be asked again, else none.
+    constexpr int kNone = -1;
+    constexpr int kUnsure = -2;
+    std::vector<int> pieces;
+    pieces.reserve(size_t(count));
+    const char16_t *pieceStart = reinterpret_cast<const char16_t *>(decoded.utf16());
+    const char16_t *const end = pieceStart + decoded.size();
+    for (const char16_t *unit = pieceStart; unit != end; ++unit) {
+        if (*unit != u'\n')
+            continue;
+        const char16_t first = *pieceStart;
+        const bool one = unit - pieceStart == 1 && !QChar::isSurrogate(first);
+        const bool unsure = one && (first < 0x80 || first == QChar::ReplacementCharacter);
+        pieces.push_back(unsure ? kUnsure : one ? int(first) : kNone);
+        pieceStart = unit + 1;
+    }
+    const bool aligned = qsizetype(pieces.size()) == count && pieceStart == end;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int piece = aligned ? pieces[size_t(i)] : kUnsure;
+        if (piece >= 0) {
+            units[i] = char16_t(piece);
+        } else if (piece == kUnsure) {
+            const std::optional<QString> alone =
+                decodeAlone(decoder, codes.sliced(i * length, length));
+            if (isOneCharacter(alone))
+                units[i] = alone->front().unicode();
+        }
+    }
+}
+
+// The same, first all in one plain call: when Qt finds no error and one unit for each, that is
+// all there is to know.
+void learnEach(CountingDecoder &decoder, QByteArrayView codes, int length, char16_t *units)
+{
+    const std::optional<QString> whole = decodeAlone(decoder, codes);
+    const bool oneEach =
+        whole && whole->size() * length == codes.size() &&
+        std::none_of(whole->cbegin(), whole->cend(), [](QChar unit) { return unit.isSurrogate(); });
+    if (!oneEach) {
+        learnSeparated(decoder, codes, length, units);
+        return;
+    }
+    std::copy_n(reinterpret_cast<const char16_t *>(whole->utf16()), whole->size(), units);
 }
 
 void requireThat(bool holds, const char *what)
@@ -71,14 +119,11 @@ const LegacyDecodeTable &LegacyDecodeTable::of(Encoding::Family family)
 }
 
 LegacyDecodeTable::LegacyDecodeTable(const Encoding &encoding)
-    : m_family(encoding.family()),
+    : m_family(encoding.family()), m_qtName(encoding.qtName()),
       m_units(size_t(256 + kPairKeys + (hasFourByteForm() ? gb18030::kBmpCount : 0)))
 {
-    const QByteArray name = encoding.qtName();
-    learnSingleBytes(name);
-    learnPairs(name);
-    if (hasFourByteForm())
-        learnFourByteForms(name);
+    learnSingleBytes(m_qtName);
+    learnPairs(m_qtName);
 }
 
 // A byte alone: a character, the start of one (Qt waits for more when it may), or an error.
@@ -104,51 +149,32 @@ void LegacyDecodeTable::learnSingleBytes(const QByteArray &name)
     }
 }
 
-// Lead by lead, all trails in one call; a lead with any rejected pair is asked pair by pair.
+// Lead by lead, all trails at once, each followed by a line break: every lead of these
+// encodings has some trail Qt rejects (7F at least), so a plain call for a lead is never enough.
 void LegacyDecodeTable::learnPairs(const QByteArray &name)
 {
     CountingDecoder decoder(name.constData(), kStateless);
+    QByteArray pairs(kTrailCount * 2, Qt::Uninitialized);
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        QByteArray pairs;
-        for (int trail = kFirstTrail; trail <= 0xFE; ++trail)
-            pairs.append(char(lead)).append(char(trail));
-        const std::optional<QString> units = decodeEach(decoder, pairs, 2);
-        for (int trail = kFirstTrail; trail <= 0xFE; ++trail) {
-            const qsizetype key = pairKey(uchar(lead), uchar(trail));
-            if (units) {
-                m_units[size_t(key)] = (*units)[trail - kFirstTrail].unicode();
-                continue;
-            }
-            const std::optional<QString> alone =
-                decodeAlone(decoder, QByteArrayView(pairs).sliced((trail - kFirstTrail) * 2, 2));
-            if (isOneCharacter(alone))
-                m_units[size_t(key)] = alone->front().unicode();
+        char *pair = pairs.data();
+        for (qsizetype trail = kFirstTrail; trail <= 0xFE; ++trail, pair += 2) {
+            pair[0] = char(lead);
+            pair[1] = char(trail);
         }
+        learnSeparated(decoder, pairs, 2, m_units.data() + pairKey(uchar(lead), kFirstTrail));
     }
 }
 
-// GB18030's four-byte characters of the Basic Multilingual Plane, all in one call.
-void LegacyDecodeTable::learnFourByteForms(const QByteArray &name)
+// GB18030's four-byte characters of the Basic Multilingual Plane, all at once.
+void LegacyDecodeTable::learnFourByteForms() const
 {
-    QByteArray codes;
-    codes.reserve(gb18030::kBmpCount * 4);
+    QByteArray codes(gb18030::kBmpCount * 4, Qt::Uninitialized);
     for (qint32 index = 0; index < gb18030::kBmpCount; ++index) {
         const std::array<uchar, 4> bytes = gb18030::bytesOfIndex(index);
-        codes.append(reinterpret_cast<const char *>(bytes.data()), 4);
+        std::memcpy(codes.data() + index * 4, bytes.data(), bytes.size());
     }
-    CountingDecoder decoder(name.constData(), kStateless);
-    const std::optional<QString> units = decodeEach(decoder, codes, 4);
-    for (qint32 index = 0; index < gb18030::kBmpCount; ++index) {
-        const qsizetype key = fourByteKey(index);
-        if (units) {
-            m_units[size_t(key)] = (*units)[index].unicode();
-            continue;
-        }
-        const std::optional<QString> alone =
-            decodeAlone(decoder, QByteArrayView(codes).sliced(index * 4, 4));
-        if (isOneCharacter(alone))
-            m_units[size_t(key)] = alone->front().unicode();
-    }
+    CountingDecoder decoder(m_qtName.constData(), kStateless);
+    learnEach(decoder, codes, 4, m_units.data() + fourByteKey(0));
 }
 
 LegacyDecodeTable::Character LegacyDecodeTable::characterAt(const uchar *bytes) const

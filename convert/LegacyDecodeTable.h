@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     // The character of a key, or nothing for a sequence Qt rejects.
     std::optional<char16_t> unitOf(qsizetype key) const
     {
+        if (key >= fourByteKey(0) && hasFourByteForm())
+            std::call_once(m_fourByteFormsLearnt, [this] { learnFourByteForms(); });
         const char16_t unit = m_units[size_t(key)];
         return unit != 0 || key == 0 ? std::optional<char16_t>(unit) : std::nullopt;
     }
@@ -68,11 +71,16 @@ private:
     explicit LegacyDecodeTable(const Encoding &encoding);
     void learnSingleBytes(const QByteArray &name);
     void learnPairs(const QByteArray &name);
-    void learnFourByteForms(const QByteArray &name);
+    // On first use: most text has no four-byte form, and they are the most costly to learn.
+    void learnFourByteForms() const;
 
     Encoding::Family m_family;
+    QByteArray m_qtName;
     std::array<ByteKind, 256> m_kinds{};
-    std::vector<char16_t> m_units; // by key; 0: none (but for key 0, the byte 00)
+    // By key; 0: none (but for key 0, the byte 00). GB18030's four-byte forms are filled once,
+    // at their first lookup.
+    mutable std::vector<char16_t> m_units;
+    mutable std::once_flag m_fourByteFormsLearnt;
 };
 
 } // namespace morvelle

@@ -5,6 +5,7 @@
 #include "LegacyDecodeTable.h"
 
 #include <bitset>
+#include <cstring>
 #include <stdexcept>
 
 namespace morvelle
@@ -43,20 +44,6 @@ EncodedCharacter encodedAlone(CountingEncoder &encoder, char16_t unit)
                                        int(bytes.size()));
 }
 
-// What Qt's encoder may be asked for: GB18030 maps every unit but the surrogate halves; the
-// others what their decoder can give.
-std::vector<char16_t> candidateUnits(Encoding::Family family)
-{
-    if (family != Encoding::Family::Gb18030)
-        return decodableUnits(LegacyDecodeTable::of(family));
-    std::vector<char16_t> units;
-    for (char32_t unit = 0x80; unit < 0x10000; ++unit) {
-        if (unit < 0xD800 || unit > 0xDFFF)
-            units.push_back(char16_t(unit));
-    }
-    return units;
-}
-
 } // namespace
 
 const LegacyEncodeTable &LegacyEncodeTable::of(Encoding::Family family)
@@ -80,38 +67,67 @@ const LegacyEncodeTable &LegacyEncodeTable::of(Encoding::Family family)
 }
 
 LegacyEncodeTable::LegacyEncodeTable(const Encoding &encoding)
-    : m_family(encoding.family()), m_bytes(0x10000)
+    : m_family(encoding.family()), m_qtName(encoding.qtName()), m_bytes(0x10000)
 {
     for (int unit = 0; unit < 0x80; ++unit) {
         const uchar byte = uchar(unit);
         m_bytes[size_t(unit)] = EncodedCharacter::fromBytes(&byte, 1);
     }
-    learnEncodable(encoding.qtName(), candidateUnits(m_family));
+    if (m_family == Encoding::Family::Gb18030)
+        return; // page by page, as they are used
+    learnEncodable(decodableUnits(LegacyDecodeTable::of(m_family)));
+    for (std::atomic<bool> &learnt : m_pagesLearnt)
+        learnt.store(true, std::memory_order_relaxed);
+}
+
+const EncodedCharacter *LegacyEncodeTable::data() const
+{
+    for (std::size_t page = 0; page < kPages; ++page) {
+        if (!m_pagesLearnt[page].load(std::memory_order_acquire))
+            learnPage(page);
+    }
+    return m_bytes.data();
+}
+
+// GB18030's units of one page but ASCII and the surrogate halves, which have their bytes already
+// or none.
+void LegacyEncodeTable::learnPage(std::size_t page) const
+{
+    const std::lock_guard<std::mutex> lock(m_learning);
+    if (m_pagesLearnt[page].load(std::memory_order_relaxed))
+        return;
+    std::vector<char16_t> units;
+    for (char32_t unit = char32_t(page << 8); unit < char32_t((page + 1) << 8); ++unit) {
+        if (unit >= 0x80 && (unit < 0xD800 || unit > 0xDFFF))
+            units.push_back(char16_t(unit));
+    }
+    if (!units.empty())
+        learnEncodable(units);
+    m_pagesLearnt[page].store(true, std::memory_order_release);
 }
 
 // One call for all, split at the separators; should Qt refuse any, each is asked on its own.
-void LegacyEncodeTable::learnEncodable(const QByteArray &name, const std::vector<char16_t> &units)
+void LegacyEncodeTable::learnEncodable(const std::vector<char16_t> &units) const
 {
-    QString text;
-    text.reserve(qsizetype(units.size()) * 2);
-    for (const char16_t unit : units)
-        text.append(QChar(unit)).append(QLatin1Char(kSeparator));
-    CountingEncoder encoder(name.constData(), kStateless);
+    QString text(qsizetype(units.size()) * 2, Qt::Uninitialized);
+    QChar *to = text.data();
+    for (const char16_t unit : units) {
+        *to++ = QChar(unit);
+        *to++ = QLatin1Char(kSeparator);
+    }
+    CountingEncoder encoder(m_qtName.constData(), kStateless);
     const QByteArray bytes = encoder.encode(text);
 
     std::vector<EncodedCharacter> found;
     found.reserve(units.size());
-    qsizetype from = 0;
-    for (qsizetype at = 0; at < bytes.size(); ++at) {
-        if (bytes[at] != kSeparator)
-            continue;
-        const qsizetype length = at - from;
-        found.push_back(
-            length >= 1 && length <= 4
-                ? EncodedCharacter::fromBytes(
-                      reinterpret_cast<const uchar *>(bytes.constData() + from), int(length))
-                : EncodedCharacter());
-        from = at + 1;
+    const auto *from = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *const end = from + bytes.size();
+    while (const auto *separator =
+               static_cast<const uchar *>(std::memchr(from, kSeparator, size_t(end - from)))) {
+        const qsizetype length = separator - from;
+        found.push_back(length >= 1 && length <= 4 ? EncodedCharacter::fromBytes(from, int(length))
+                                                   : EncodedCharacter());
+        from = separator + 1;
     }
     const bool whole = encoder.errorCount() == 0 && found.size() == units.size();
     for (size_t i = 0; i < units.size(); ++i) {

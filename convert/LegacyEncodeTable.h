@@ -3,6 +3,10 @@
 #include "EncodedCharacter.h"
 #include "Encoding.h"
 
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <vector>
 
 namespace morvelle
@@ -12,7 +16,9 @@ namespace morvelle
 // encoder: the characters Qt's decoder can give (for GB18030, every unit but the surrogate
 // halves) are all encoded in one call. Qt writes nothing else (the tests check every unit), so
 // every other unit, surrogate halves included, has no bytes. GB18030's supplementary characters
-// follow from arithmetic.
+// follow from arithmetic. GB18030 holds every unit, so it is asked a page of 256 units at a time,
+// each page at its first use: text needs few of them, and the whole table costs more to learn
+// than a short conversion takes. Safe to share between threads.
 class LegacyEncodeTable
 {
 public:
@@ -21,18 +27,30 @@ public:
     static const LegacyEncodeTable &of(Encoding::Family family);
 
     // The bytes of a unit; empty where the encoding has none.
-    EncodedCharacter operator[](char16_t unit) const { return m_bytes[unit]; }
+    EncodedCharacter operator[](char16_t unit) const
+    {
+        const std::size_t page = unit >> 8;
+        if (!m_pagesLearnt[page].load(std::memory_order_acquire)) [[unlikely]]
+            learnPage(page);
+        return m_bytes[unit];
+    }
     // All of it, by unit.
-    const EncodedCharacter *data() const { return m_bytes.data(); }
+    const EncodedCharacter *data() const;
     // The bytes of a code point from U+10000 on; empty where the encoding has none.
     EncodedCharacter supplementary(char32_t codePoint) const;
 
 private:
+    static constexpr std::size_t kPages = 0x100;
+
     explicit LegacyEncodeTable(const Encoding &encoding);
-    void learnEncodable(const QByteArray &name, const std::vector<char16_t> &units);
+    void learnEncodable(const std::vector<char16_t> &units) const;
+    void learnPage(std::size_t page) const;
 
     Encoding::Family m_family;
-    std::vector<EncodedCharacter> m_bytes; // by unit
+    QByteArray m_qtName;
+    mutable std::vector<EncodedCharacter> m_bytes; // by unit; pages filled as they are learnt
+    mutable std::array<std::atomic<bool>, kPages> m_pagesLearnt{};
+    mutable std::mutex m_learning;
 };
 
 } // namespace morvelle

@@ -61,12 +61,12 @@ ScanResult scanOne(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
 }
 
 // Hands the run of two-byte characters that starts at in[i] to the sink, eight at a time while
-// 16 bytes are there to read, its tail one by one, and returns where it ends: `i` when it took
-// none. Each step advances by a constant, so that the next step need not wait for this one.
-// Pairs are only shaped like characters here; a key the table rejects is the sink's to refuse.
+// 16 bytes are there to read, its tail through the sink's takeRun(), and returns where it ends:
+// `i` when it took none. Each step advances by a constant, so that the next step need not wait for
+// this one. Pairs are only shaped like characters here; a key the table rejects is the sink's to
+// refuse.
 template <typename Sink>
-qsizetype takePairRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
-                      Sink &sink)
+qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
     constexpr int kOffset =
         256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
@@ -78,14 +78,12 @@ qsizetype takePairRun(const LegacyDecodeTable &table, const uchar *in, qsizetype
             return i;
         i += 16;
     }
-    while (size - i >= 2 && in[i] >= 0x81 && in[i] <= 0xFE && in[i + 1] >= 0x40 &&
-           in[i + 1] <= 0xFE &&
-           !(table.hasFourByteForm() && gb18030::isSecondOrFourth(in[i + 1]))) {
-        if (!sink.runCharacter(LegacyDecodeTable::pairKey(in[i], in[i + 1]), in + i, 2))
-            return i;
-        i += 2;
-    }
-    return i;
+    // Trails 40–FE are never GB18030's four-byte forms.
+    const auto isPair = [](const uchar *at) {
+        return at[0] >= 0x81 && at[0] <= 0xFE && at[1] >= 0x40 && at[1] <= 0xFE;
+    };
+    const auto keyOf = [](const uchar *at) { return LegacyDecodeTable::pairKey(at[0], at[1]); };
+    return sink.takeRun(in, i, size, 2, isPair, keyOf);
 }
 
 } // namespace legacy
@@ -104,7 +102,7 @@ ScanResult scanLegacy(const LegacyDecodeTable &table, const uchar *in, qsizetype
             i = takeAsciiRun(in, i, size, sink);
             continue;
         }
-        if (const qsizetype after = legacy::takePairRun(table, in, i, size, sink); after != i) {
+        if (const qsizetype after = legacy::takePairRun(in, i, size, sink); after != i) {
             i = after;
             continue;
         }

@@ -10,8 +10,9 @@ namespace morvelle
 {
 
 // A scanner's sink that writes, for each character, what a CharacterOutputTable gives for it;
-// the table is filled as characters come. Writes may reach 16 bytes past the end of what counts,
-// so the room given must allow 4 bytes per input byte and 16 more.
+// the table is filled as characters come. Writes may reach past the end of what counts, by 3
+// bytes anywhere and by up to 64 while 16 bytes of input are left to read, so the room given
+// must allow 4 bytes per input byte and 16 more.
 class OutputTableSink
 {
 public:
@@ -36,15 +37,18 @@ public:
     const Lookup &refusal() const { return m_refusal; }
     int refusedLength() const { return m_refusedLength; }
 
+    // Where to write is read once: a store through it could otherwise be taken to change it.
     void asciiWord(const uchar *in, int count)
     {
+        uchar *const out = m_out;
         if (m_keepsAscii) {
-            std::memcpy(m_out, in, wide::kStep);
-            m_out += count;
+            std::memcpy(out, in, wide::kStep);
+            m_out = out + count;
             return;
         }
-        wide::widenAscii(in, m_out, m_unitWidth, m_littleEndian);
-        m_out += count * m_unitWidth;
+        const int unitWidth = m_unitWidth;
+        wide::widenAscii(in, out, unitWidth, m_littleEndian);
+        m_out = out + count * unitWidth;
     }
 
     void asciiByte(uchar byte)
@@ -68,18 +72,33 @@ public:
         return true;
     }
 
-    // A character of a run whose characters all take the usual length in the output nearly
-    // always: where the next one goes is known before this one is looked up.
-    bool runCharacter(qsizetype key, const uchar *source, int length)
+    // The characters of a run of the usual length, one at a time from in[at] while shaped(at)
+    // says one of `length` bytes starts there and keyOf(at) gives its key, for as long as each
+    // takes the usual length in the output; returns where the run stopped, at a character for
+    // character() to write or at the end. Where to write is kept in a register meanwhile: each
+    // store through it could otherwise be taken to change it, and reading it back would make
+    // every character wait for the one before.
+    template <typename Shaped, typename KeyOf>
+    qsizetype takeRun(const uchar *in, qsizetype at, qsizetype size, int length, Shaped shaped,
+                      KeyOf keyOf)
     {
-        const EncodedCharacter bytes = m_entries[key];
-        if ((bytes.value() & EncodedCharacter::kLengthBits) != m_blockBits) [[unlikely]]
-            return character(key, source, length);
-        uchar *const out = m_out;
-        bytes.writeTo(out);
-        m_out = out + m_blockLength;
-        m_marks |= bytes.value();
-        return true;
+        uchar *out = m_out;
+        const EncodedCharacter *const entries = m_entries;
+        const std::uint64_t blockBits = m_blockBits;
+        const size_t blockLength = size_t(m_blockLength);
+        std::uint64_t marks = 0;
+        while (size - at >= length && shaped(in + at)) {
+            const EncodedCharacter bytes = entries[keyOf(in + at)];
+            if ((bytes.value() & EncodedCharacter::kLengthBits) != blockBits)
+                break;
+            bytes.writeTo(out);
+            out += blockLength;
+            marks |= bytes.value();
+            at += length;
+        }
+        m_out = out;
+        m_marks |= marks;
+        return at;
     }
 
     // Written at once only when all have the usual length, so that where each goes is known
@@ -109,28 +128,28 @@ public:
     }
 
     // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
-    // of ASCII and of other characters put it, if that is where it goes.
+    // of ASCII and of other characters put it, if that is where it goes. Each is stored as soon
+    // as it is found, which keeps eight of them out of memory meanwhile; should any have another
+    // length, where to write has not moved and the stores count for nothing.
     bool mixedBlock(const std::array<qsizetype, 8> &keys, unsigned ascii)
     {
-        EncodedCharacter found[8];
-        size_t offsets[8];
+        uchar *const out = m_out;
+        const EncodedCharacter *const entries = m_entries;
+        const std::uint64_t asciiBits = m_asciiBits;
+        const std::uint64_t blockBits = m_blockBits;
         size_t offset = 0;
         std::uint64_t otherLengths = 0;
         std::uint64_t marks = 0;
         for (size_t k = 0; k < 8; ++k) {
-            found[k] = m_entries[keys[k]];
-            const bool isAscii = (ascii >> k) & 1u;
-            const std::uint64_t expected = isAscii ? m_asciiBits : m_blockBits;
-            otherLengths |= (found[k].value() & EncodedCharacter::kLengthBits) ^ expected;
-            marks |= found[k].value();
-            offsets[k] = offset;
+            const EncodedCharacter found = entries[keys[k]];
+            const std::uint64_t expected = (ascii >> k) & 1u ? asciiBits : blockBits;
+            otherLengths |= (found.value() & EncodedCharacter::kLengthBits) ^ expected;
+            marks |= found.value();
+            found.writeTo(out + offset);
             offset += size_t(expected >> 32);
         }
         if (otherLengths != 0)
             return false;
-        uchar *const out = m_out;
-        for (size_t k = 0; k < 8; ++k)
-            found[k].writeTo(out + offsets[k]);
         m_out = out + offset;
         m_marks |= marks;
         return true;

@@ -21,6 +21,11 @@ namespace morvelle
 //                                                length (the keys past them are in range but
 //                                                mean nothing; writing all N is allowed)
 //   bool supplementary(char32_t codePoint, const uchar *source, int length)
+// A sink may offer instead of runCharacter (the legacy scanner needs it):
+//   qsizetype takeRun(const uchar *in, qsizetype at, qsizetype size, int length, Shaped shaped,
+//                     KeyOf keyOf)     the characters of a run from in[at] while shaped(in + at)
+//                                      holds, keyOf(in + at) their keys, as long as it can write
+//                                      each at once; returns where it stopped
 // A key is a UTF-16 unit for UTF-8, a decode table's key for legacy encodings. `character` and
 // `supplementary` return false when the sink cannot take the character, which stops the scan;
 // `block` returns false to have its characters handed over one by one.
@@ -53,7 +58,7 @@ inline ScanResult cutOffAt(qsizetype at, bool atEnd)
 // to read, and returns where it ends (or where the last 15 bytes start). Inside a run each step
 // advances by a constant, so that the next step need not wait for this one.
 template <typename Sink>
-qsizetype takeAsciiRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
+Q_ALWAYS_INLINE qsizetype takeAsciiRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
     if (size - i < wide::kStep) {
         sink.asciiByte(in[i]);

@@ -80,12 +80,18 @@ qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &s
             return i;
         i += 15;
     }
-    while (size - i >= 3 && isPlainThreeByteCharacter(in + i)) {
-        if (!sink.runCharacter(unitOfThreeBytes(in + i), in + i, 3))
-            return i;
-        i += 3;
+    if constexpr (requires {
+                      sink.takeRun(in, i, size, 3, isPlainThreeByteCharacter, unitOfThreeBytes);
+                  }) {
+        return sink.takeRun(in, i, size, 3, isPlainThreeByteCharacter, unitOfThreeBytes);
+    } else {
+        while (size - i >= 3 && isPlainThreeByteCharacter(in + i)) {
+            if (!sink.runCharacter(unitOfThreeBytes(in + i), in + i, 3))
+                return i;
+            i += 3;
+        }
+        return i;
     }
-    return i;
 }
 
 } // namespace utf8

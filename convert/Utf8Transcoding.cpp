@@ -33,15 +33,23 @@ struct TranscodingSink {
         return true;
     }
 
-    bool runCharacter(qsizetype unit, const uchar *source, int length)
+    // Replacements of three bytes each, where to write kept in a register: read back from the
+    // sink after each store, it would make every character wait for the one before.
+    template <typename Shaped, typename UnitOf>
+    qsizetype takeRun(const uchar *in, qsizetype at, qsizetype size, int length, Shaped shaped,
+                      UnitOf unitOf)
     {
-        const std::uint32_t word = words[unit];
-        if (Utf8CharacterTable::lengthOf(word) != 3) [[unlikely]]
-            return character(unit, source, length);
-        uchar *const at = out;
-        store(at, word);
-        out = at + 3;
-        return true;
+        uchar *to = out;
+        while (size - at >= length && shaped(in + at)) {
+            const std::uint32_t word = words[unitOf(in + at)];
+            if (Utf8CharacterTable::lengthOf(word) != 3)
+                break;
+            store(to, word);
+            to += 3;
+            at += length;
+        }
+        out = to;
+        return at;
     }
 
     // Replacements of three bytes each (nearly always so): each goes to a place known before the
