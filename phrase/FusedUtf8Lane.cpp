@@ -12,6 +12,12 @@ namespace
 constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
+// The code point of a three-byte character whose bytes begin the word, little-endian.
+char32_t threeByteCodePoint(std::uint32_t word)
+{
+    return ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+}
+
 // Whether some byte of the word is zero.
 std::uint64_t zeroBytes(std::uint64_t word)
 {
@@ -64,8 +70,7 @@ FusedUtf8Lane::Character FusedUtf8Lane::read(const char *at) const
     std::uint32_t word;
     std::memcpy(&word, at, 4);
     if ((word & 0x00C0C0F0u) == 0x008080E0u) [[likely]] {
-        const char32_t codePoint =
-            ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+        const char32_t codePoint = threeByteCodePoint(word);
         const bool valid = (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800);
         if ((codePoint < m_normalizationFloor) & !isIdsOperator(codePoint))
             return {valid ? codePoint : 0, 3, word, valid};
@@ -173,9 +178,7 @@ FusedUtf8Lane::Quick FusedUtf8Lane::quickRead(const char *at, const std::uint32_
     std::memcpy(&word, at, 4);
     const bool ascii = (word & 0x80) == 0;
     const bool three = (word & 0x00C0C0F0u) == 0x008080E0u;
-    const char32_t codePoint =
-        ascii ? word & 0x7F
-              : ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+    const char32_t codePoint = ascii ? word & 0x7F : threeByteCodePoint(word);
     const bool formed = ascii | (three & (codePoint >= 0x800));
     return {codePoint, word, formed ? entries[codePoint] : FusedLaneTable::kLaneStop};
 }
@@ -186,10 +189,19 @@ FusedUtf8Lane::Quick FusedUtf8Lane::threeByteRead(const char *at, const std::uin
 {
     std::uint32_t word;
     std::memcpy(&word, at, 4);
-    const char32_t decoded = ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+    const char32_t decoded = threeByteCodePoint(word);
     const bool formed = ((word & 0x00C0C0F0u) == 0x008080E0u) & (decoded >= 0x800);
     const char32_t codePoint = formed ? decoded : kUnreadable;
     return {codePoint, word, entries[codePoint]};
+}
+
+// Whether a key of three or more characters may start with `first`, `second` and the character
+// at `third` (one the quick run does not read counts as yes).
+bool FusedUtf8Lane::mayGoDeeper(const Quick &first, const Quick &second, const char *third) const
+{
+    const Quick after = quickRead(third, m_table.entries());
+    return (after.entry & FusedLaneTable::kLaneStop) ||
+           m_chain.mayContinueThree(first.codePoint, second.codePoint, after.codePoint);
 }
 
 // Where the pair filter has let `current` and `following` (at `next`) through, `filtered` what
@@ -201,14 +213,10 @@ FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Q
 {
     if (following.entry & FusedLaneTable::kLaneStop)
         return PairOutcome::Stop;
-    if (!(filtered & StageTable::PairFilter::kMaySettle)) {
-        // No key the pair table settles: only a longer one can change the step.
-        const Quick after = quickRead(next + following.length(), m_table.entries());
-        const bool deeper =
-            (after.entry & FusedLaneTable::kLaneStop) ||
-            m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint);
-        return deeper ? PairOutcome::Stop : PairOutcome::Alone;
-    }
+    const char *third = next + following.length();
+    // No key the pair table settles: only a longer one can change the step.
+    if (!(filtered & StageTable::PairFilter::kMaySettle))
+        return mayGoDeeper(current, following, third) ? PairOutcome::Stop : PairOutcome::Alone;
     const std::uint32_t slot = m_chain.findPair(current.codePoint, following.codePoint);
     if (slot == format::kNone)
         return PairOutcome::Alone;
@@ -216,13 +224,8 @@ FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Q
     const format::PairHead head = m_chain.pairHead(slot);
     if (head & format::kPairLong)
         return PairOutcome::Stop;
-    const char *third = next + following.length();
-    if (head & format::kPairDeeper) {
-        const Quick after = quickRead(third, m_table.entries());
-        if ((after.entry & FusedLaneTable::kLaneStop) ||
-            m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint))
-            return PairOutcome::Stop;
-    }
+    if ((head & format::kPairDeeper) && mayGoDeeper(current, following, third))
+        return PairOutcome::Stop;
     if (!(head & format::kPairTwoCharacters))
         return PairOutcome::Alone;
     const std::uint64_t value = m_chain.pairValue(slot);

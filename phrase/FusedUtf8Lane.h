@@ -51,6 +51,8 @@ private:
     Q_ALWAYS_INLINE static Quick quickRead(const char *at, const std::uint32_t *entries);
     static constexpr char32_t kUnreadable = 0xD800; // how threeByteRead() reads the others
     Q_ALWAYS_INLINE static Quick threeByteRead(const char *at, const std::uint32_t *entries);
+    Q_ALWAYS_INLINE bool mayGoDeeper(const Quick &first, const Quick &second,
+                                     const char *third) const;
     enum class PairOutcome { Alone, Taken, Stop };
     // What threeByteSteps() takes: not what wants the slower steps, nor a value of another
     // length.

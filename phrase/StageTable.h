@@ -58,20 +58,8 @@ public:
             return (word & pair.settled ? kMaySettle : 0) |
                    (word & pair.deeperOnly ? kMayGoDeeper : 0);
         }
-
-        // Whether a key longer than one character may start with these two; no means surely
-        // not.
-        bool mayContinue(char32_t first, char32_t second) const
-        {
-            return classify(first, second) != 0;
-        }
     };
     PairFilter pairFilter() const { return {m_pairFilter, m_header.pairFilterBits}; }
-
-    bool mayContinue(char32_t first, char32_t second) const
-    {
-        return pairFilter().mayContinue(first, second);
-    }
 
     // The first slot where a key's first two characters may be in the first one's pair table.
     std::uint32_t pairWindow(char32_t first, char32_t second) const
