@@ -74,13 +74,13 @@ struct StageHeader {
     std::uint32_t pairFilterBits; // log2 of its word count
     // The two characters that begin a key, in a small table for each first character:
     // pairTableOf (blocks × kBlockSize × u32 PairTable, by the first-character index) says
-    // where in pairHeads (pairSlotCount × u32 PairHead) it is, and beside each slot is the
-    // UTF-8 value of a two-character key (u64). With them and the Bloom filter of the first
-    // three characters of keys, a match of one or two characters needs no walk of the trie.
+    // where in pairSlots (pairSlotCount × PairSlot) it is. With them and the Bloom filter of
+    // the first three characters of keys, a match of one or two characters needs no walk of
+    // the trie.
     std::uint32_t pairTableOf;
-    std::uint32_t pairHeads;
+    std::uint32_t pairSlots;
     std::uint32_t pairSlotCount;
-    std::uint32_t pairValues;
+    std::uint32_t reservedForPairs;
     std::uint32_t tripleFilter;
     std::uint32_t tripleFilterBits;
     std::uint32_t slotTable;    // slotCount × Slot
@@ -184,6 +184,14 @@ enum PairBits : std::uint32_t {
     kPairLong = 1u << 27,
 };
 inline constexpr PairHead kNoPair = 0xFFFFFFFFu;
+
+// A slot: its head, then the UTF-8 value of a two-character key (u64, unaligned), beside it so
+// that reading the value after the head costs no second cache miss.
+struct PairSlot {
+    PairHead head;
+    std::uint32_t value[2];
+};
+static_assert(sizeof(PairSlot) == 12);
 inline constexpr std::uint32_t kPairWindow = 4;
 
 inline std::uint32_t pairHome(std::uint32_t second, std::uint32_t bits)

@@ -3,6 +3,7 @@
 #include "PhraseDataFormat.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace morvelle::phrase
@@ -55,8 +56,9 @@ public:
         {
             const format::PairFilterBits pair = format::pairBits(first, second, bits);
             const auto word = format::load<std::uint64_t>(words + 8 * std::size_t(pair.word));
-            return (word & pair.settled ? kMaySettle : 0) |
-                   (word & pair.deeperOnly ? kMayGoDeeper : 0);
+            // Flags, not branches: the loops test the result once, and rarely take it.
+            return std::uint64_t((word & pair.settled) != 0) * kMaySettle |
+                   std::uint64_t((word & pair.deeperOnly) != 0) * kMayGoDeeper;
         }
     };
     PairFilter pairFilter() const { return {m_pairFilter, m_header.pairFilterBits}; }
@@ -74,10 +76,11 @@ public:
     std::uint32_t findPair(char32_t first, char32_t second) const
     {
         const std::uint32_t window = pairWindow(first, second);
-        const unsigned char *heads = m_pairHeads + 4 * std::size_t(window);
+        const unsigned char *windowSlots = m_pairSlots + sizeof(format::PairSlot) * window;
         unsigned found = 0;
         for (std::uint32_t k = 0; k < format::kPairWindow; ++k)
-            found |= unsigned((format::load<format::PairHead>(heads + 4 * k) &
+            found |= unsigned((format::load<format::PairHead>(windowSlots +
+                                                              sizeof(format::PairSlot) * k) &
                                format::kPairCodePointMask) == second)
                      << k;
         return found ? window + std::uint32_t(std::countr_zero(found)) : format::kNone;
@@ -85,13 +88,14 @@ public:
 
     format::PairHead pairHead(std::uint32_t slot) const
     {
-        return format::load<format::PairHead>(m_pairHeads + 4 * std::size_t(slot));
+        return format::load<format::PairHead>(m_pairSlots + sizeof(format::PairSlot) * slot);
     }
 
     // The UTF-8 bytes of a two-character key's value, from its pair slot.
     std::uint64_t pairValue(std::uint32_t slot) const
     {
-        return format::load<std::uint64_t>(m_pairValues + 8 * std::size_t(slot));
+        return format::load<std::uint64_t>(m_pairSlots + sizeof(format::PairSlot) * slot +
+                                           offsetof(format::PairSlot, value));
     }
 
     // Whether a key longer than two characters may start with these three; no means surely
@@ -208,8 +212,7 @@ private:
     const unsigned char *m_charBlocks = nullptr;
     const unsigned char *m_pairFilter = nullptr;
     const unsigned char *m_pairTableOf = nullptr;
-    const unsigned char *m_pairHeads = nullptr;
-    const unsigned char *m_pairValues = nullptr;
+    const unsigned char *m_pairSlots = nullptr;
     const unsigned char *m_tripleFilter = nullptr;
     const unsigned char *m_slotTable = nullptr;
     const unsigned char *m_entries = nullptr;

@@ -475,11 +475,14 @@ void Builder::placePairs()
 
 void Builder::writePairs(ByteWriter &out, StageHeader &header)
 {
-    header.pairSlotCount = std::uint32_t(m_pairHeads.size());
+    std::vector<PairSlot> pairSlots(m_pairHeads.size());
+    for (std::size_t k = 0; k < pairSlots.size(); ++k) {
+        pairSlots[k].head = m_pairHeads[k];
+        std::memcpy(pairSlots[k].value, &m_pairValues[k], sizeof pairSlots[k].value);
+    }
+    header.pairSlotCount = std::uint32_t(pairSlots.size());
     out.alignTo8();
-    header.pairHeads = out.appendAll(m_pairHeads);
-    out.alignTo8();
-    header.pairValues = out.appendAll(m_pairValues);
+    header.pairSlots = out.appendAll(pairSlots);
 }
 
 void Builder::writeTripleFilter(ByteWriter &out, StageHeader &header)
