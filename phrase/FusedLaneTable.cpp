@@ -13,6 +13,22 @@ std::uint32_t utf8Length(char32_t bmpCodePoint)
     return bmpCodePoint < 0x80 ? 1 : bmpCodePoint < 0x800 ? 2 : 3;
 }
 
+// A character the stage leaves alone gets its own UTF-8 bytes as its value, so that the lane
+// writes every character's value without asking whether it has one.
+std::uint32_t withValue(std::uint32_t entry, char32_t bmpCodePoint)
+{
+    if (entry & format::kCharValue)
+        return entry;
+    const std::uint32_t length = utf8Length(bmpCodePoint);
+    std::uint32_t bytes = bmpCodePoint;
+    if (length == 2)
+        bytes = (0xC0 | (bmpCodePoint >> 6)) | ((0x80 | (bmpCodePoint & 0x3F)) << 8);
+    else if (length == 3)
+        bytes = (0xE0 | (bmpCodePoint >> 12)) | ((0x80 | ((bmpCodePoint >> 6) & 0x3F)) << 8) |
+                ((0x80 | (bmpCodePoint & 0x3F)) << 16);
+    return entry | bytes | (length << format::kCharLengthShift) | format::kCharValue;
+}
+
 } // namespace
 
 bool normalizationLeavesAlone(const std::vector<StageTable> &normalization, char32_t codePoint)
@@ -36,7 +52,8 @@ FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline) : m_entries(0x1000
         const std::uint32_t entry = chain.charEntry(codePoint);
         const bool resized = (entry & format::kCharValue) &&
                              ((entry >> format::kCharLengthShift) & 3) != utf8Length(codePoint);
-        m_entries[codePoint] = entry | (stop ? kLaneStop : 0) | (resized ? kLaneResized : 0);
+        m_entries[codePoint] =
+            withValue(entry, codePoint) | (stop ? kLaneStop : 0) | (resized ? kLaneResized : 0);
     }
 }
 

@@ -264,8 +264,7 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
         }
         // Its value is three bytes too (kNotThreeAlone), so the output moves on by three
         // whatever the table says.
-        const std::uint32_t written = entry & format::kCharValue ? entry : current.bytes;
-        std::memcpy(write, &written, 4);
+        std::memcpy(write, &entry, 4);
         write += 3;
         at = next;
         current = following;
@@ -296,12 +295,17 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
             if (end == ThreeByteEnd::Again)
                 continue;
         } else if (current.length() == 1 && !m_manyStarts) {
-            // A few ASCII bytes in one step, between Chinese words; eight or more are a run
-            // for asciiRun().
-            const std::uint32_t plain = plainAsciiBytes(at);
-            if (plain == 8)
-                break;
+            // ASCII a word at a time, here rather than in asciiRun(): Chinese text has runs
+            // of every length between its words, and leaving the run for each costs more than
+            // the run.
+            std::uint32_t plain = plainAsciiBytes(at);
             if (plain != 0) {
+                while (plain == 8 && at + 8 < laneEnd) {
+                    std::memcpy(write, at, 8);
+                    write += 8;
+                    at += 8;
+                    plain = plainAsciiBytes(at);
+                }
                 std::memcpy(write, at, 8);
                 write += plain;
                 at += plain;
@@ -335,7 +339,9 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
                 continue;
             }
         }
-        write += format::writeCharacterStep(write, entry, current.bytes, current.length());
+        // Every character the run reads has its value in the lane's table.
+        std::memcpy(write, &entry, 4);
+        write += (entry >> format::kCharLengthShift) & 3;
         at = next;
         current = following;
     }
