@@ -216,16 +216,17 @@ FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Q
     const char *third = next + following.length();
     // No key the pair table settles: only a longer one can change the step.
     if (!(filtered & StageTable::PairFilter::kMaySettle))
-        return mayGoDeeper(current, following, third) ? PairOutcome::Stop : PairOutcome::Alone;
+        return mayGoDeeper(current, following, third) ? PairOutcome::WalkDeeper
+                                                      : PairOutcome::Alone;
     const std::uint32_t slot = m_chain.findPair(current.codePoint, following.codePoint);
     if (slot == format::kNone)
         return PairOutcome::Alone;
     // Settled by the pair table, unless a longer key may start here.
     const format::PairHead head = m_chain.pairHead(slot);
     if (head & format::kPairLong)
-        return PairOutcome::Stop;
+        return PairOutcome::Walk;
     if ((head & format::kPairDeeper) && mayGoDeeper(current, following, third))
-        return PairOutcome::Stop;
+        return PairOutcome::WalkDeeper;
     if (!(head & format::kPairTwoCharacters))
         return PairOutcome::Alone;
     const std::uint64_t value = m_chain.pairValue(slot);
@@ -240,7 +241,8 @@ FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Q
 // Again where `current` is for the run's own test, OneStep where it is for the run's general
 // step (a character followed by anything else).
 FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const char *laneEnd,
-                                                          char *&write, Quick &current) const
+                                                          char *&write, Quick &current,
+                                                          int &walkLevels) const
 {
     const std::uint32_t *const entries = m_table.entries();
     const StageTable::PairFilter pairs = m_chain.pairFilter();
@@ -255,11 +257,13 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
                                            : 0;
         if (filtered) [[unlikely]] {
             const PairOutcome outcome = pairStep(current, following, next, at, write, filtered);
-            if (outcome == PairOutcome::Stop)
-                return ThreeByteEnd::Stop;
             if (outcome == PairOutcome::Taken) {
                 current = quickRead(at, entries);
                 return ThreeByteEnd::Again;
+            }
+            if (outcome != PairOutcome::Alone) {
+                walkLevels = walkLevelsOf(outcome);
+                return ThreeByteEnd::Stop;
             }
         }
         // Its value is three bytes too (kNotThreeAlone), so the output moves on by three
@@ -277,19 +281,33 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
 // whose step needs no walk of the trie: a character alone, or a pair that its pair table
 // settles. Stops before a long ASCII run (asciiRun() takes it a word at a time) and before
 // anything else; returns where.
-const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, char *&written) const
+int FusedUtf8Lane::walkLevelsOf(PairOutcome outcome)
+{
+    switch (outcome) {
+    case PairOutcome::Walk:
+        return 1;
+    case PairOutcome::WalkDeeper:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *laneEnd,
+                                                  char *&written) const
 {
     constexpr std::uint32_t kStop = FusedLaneTable::kLaneStop;
     const std::uint32_t *const entries = m_table.entries();
     const StageTable::PairFilter pairs = m_chain.pairFilter();
     // A local pointer: stores through the caller's could alias the tables' pointers.
     char *write = written;
+    int walkLevels = -1;
     Quick current = quickRead(at, entries);
     while (at < laneEnd) {
         if (current.entry & (format::kCharSpecial | kStop))
             break;
         if (current.length() == 3 && !(current.entry & kNotThreeAlone)) {
-            const ThreeByteEnd end = threeByteSteps(at, laneEnd, write, current);
+            const ThreeByteEnd end = threeByteSteps(at, laneEnd, write, current, walkLevels);
             if (end == ThreeByteEnd::Stop)
                 break;
             if (end == ThreeByteEnd::Again)
@@ -332,11 +350,13 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
             continues;
         if (filtered) [[unlikely]] {
             const PairOutcome outcome = pairStep(current, following, next, at, write, filtered);
-            if (outcome == PairOutcome::Stop)
-                break;
             if (outcome == PairOutcome::Taken) {
                 current = quickRead(at, entries);
                 continue;
+            }
+            if (outcome != PairOutcome::Alone) {
+                walkLevels = walkLevelsOf(outcome);
+                break;
             }
         }
         // Every character the run reads has its value in the lane's table.
@@ -346,7 +366,7 @@ const char *FusedUtf8Lane::characterRun(const char *at, const char *laneEnd, cha
         current = following;
     }
     written = write;
-    return at;
+    return {at, walkLevels};
 }
 
 const char *FusedUtf8Lane::convert(const char *text, const char *end)
@@ -358,7 +378,18 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
     char *write = m_out.data() + m_out.size();
     auto commit = [&] { m_out.commit(write - (m_out.data() + m_out.size())); };
     while (at < laneEnd) {
-        at = characterRun(at, laneEnd, write);
+        const RunEnd run = characterRun(at, laneEnd, write);
+        at = run.at;
+        if (run.walkLevels >= 0) {
+            // The quick run has read and checked the characters, and found that only the trie
+            // can tell.
+            commit();
+            if (!matchStep(at, read(at), run.walkLevels))
+                break;
+            m_out.reserveExtra(4 * (end - at) + 16);
+            write = m_out.data() + m_out.size();
+            continue;
+        }
         if (at >= laneEnd)
             break;
         if (static_cast<unsigned char>(*at) < 0x80) {

@@ -53,14 +53,22 @@ private:
     Q_ALWAYS_INLINE static Quick threeByteRead(const char *at, const std::uint32_t *entries);
     Q_ALWAYS_INLINE bool mayGoDeeper(const Quick &first, const Quick &second,
                                      const char *third) const;
-    enum class PairOutcome { Alone, Taken, Stop };
+    // Walk: a longer key may start here, for the trie to tell (the pair, and with WalkDeeper
+    // its third character, passed the filters).
+    enum class PairOutcome { Alone, Taken, Stop, Walk, WalkDeeper };
     // What threeByteSteps() takes: not what wants the slower steps, nor a value of another
     // length.
     static constexpr std::uint32_t kNotThreeAlone =
         format::kCharSpecial | FusedLaneTable::kLaneStop | FusedLaneTable::kLaneResized;
     enum class ThreeByteEnd { Stop, Again, OneStep };
+    // Where the quick run ended, and whether the trie walk that comes next is known to start
+    // there: the levels the filters passed, or -1.
+    struct RunEnd {
+        const char *at;
+        int walkLevels;
+    };
     Q_ALWAYS_INLINE ThreeByteEnd threeByteSteps(const char *&at, const char *laneEnd, char *&write,
-                                                Quick &current) const;
+                                                Quick &current, int &walkLevels) const;
     Q_ALWAYS_INLINE PairOutcome pairStep(const Quick &current, const Quick &following,
                                          const char *next, const char *&at, char *&write,
                                          std::uint64_t filtered) const;
@@ -68,7 +76,8 @@ private:
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     Q_ALWAYS_INLINE std::uint32_t plainAsciiBytes(const char *at) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
-    const char *characterRun(const char *at, const char *laneEnd, char *&written) const;
+    RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
+    static int walkLevelsOf(PairOutcome outcome);
     bool matchStep(const char *&at, const Character &current, int knownLevels);
 
     const StageTable &m_chain;
