@@ -161,19 +161,21 @@ inline std::uint32_t writeCharacterStep(char *write, std::uint32_t entry, std::u
     return converted ? (entry >> kCharLengthShift) & 3 : length;
 }
 
-// Where a first character's pair table is: its first slot (bits 0..26) and log2 of its size
-// (27..31). A character that begins no longer key has the table at slot 0, kPairWindow empty
-// slots.
+// Where a first character's pair table is: its first slot (bits 0..19) and how many homes it
+// has (20..31), any number up to kMostPairHomes, so that tables are packed close (a table of a
+// power of two would leave most slots empty, and the tables would not stay cached). A
+// character that begins no longer key has the table at slot 0, kPairWindow empty slots.
 using PairTable = std::uint32_t;
-inline constexpr std::uint32_t kPairBaseMask = (1u << 27) - 1;
-inline constexpr std::uint32_t kPairBitsShift = 27;
+inline constexpr std::uint32_t kPairBaseMask = (1u << 20) - 1;
+inline constexpr std::uint32_t kPairHomesShift = 20;
+inline constexpr std::uint32_t kMostPairHomes = (1u << 12) - 1;
 
 // A slot of a pair table: the second character of the pair (bits 0..20), the UTF-8 length of
 // the chosen value (21..24), kPairTwoCharacters (the key chosen there is the two characters,
 // not the first alone), kPairDeeper (a longer key starts with them), kPairLong (the value is
 // longer than eight bytes: walk the trie). kNoPair is an empty slot. A pair is in one of the
-// kPairWindow slots from its home (pairHome()); a table of 1 << bits homes has
-// kPairWindow - 1 slots more, so a window never wraps.
+// kPairWindow slots from its home (pairHome()); a table of n homes has kPairWindow - 1 slots
+// more, so a window never wraps.
 using PairHead = std::uint32_t;
 
 enum PairBits : std::uint32_t {
@@ -194,9 +196,9 @@ struct PairSlot {
 static_assert(sizeof(PairSlot) == 12);
 inline constexpr std::uint32_t kPairWindow = 4;
 
-inline std::uint32_t pairHome(std::uint32_t second, std::uint32_t bits)
+inline std::uint32_t pairHome(std::uint32_t second, std::uint32_t homes)
 {
-    return ((second * 0x9E3779B1u) >> 12) & ((1u << bits) - 1);
+    return std::uint32_t((std::uint64_t(second * 0x9E3779B1u) * homes) >> 32);
 }
 
 // A child in its parent's slots, packed (a zeroed slot is empty: no key holds NUL):

@@ -68,7 +68,7 @@ public:
     {
         const auto table = format::load<format::PairTable>(m_pairTableOf + charOffset(first));
         return (table & format::kPairBaseMask) +
-               format::pairHome(second, table >> format::kPairBitsShift);
+               format::pairHome(second, table >> format::kPairHomesShift);
     }
 
     // The slot of the pair in the first one's pair table, or kNone. The window's slots are

@@ -425,18 +425,18 @@ PairHead Builder::pairHeadOf(std::uint32_t second, std::uint32_t built, std::uin
     return head;
 }
 
-// The pair table of a first character's node, of 1 << bits homes, at the end of the slots;
-// false when some pair finds no room in its window.
-bool Builder::placePairTable(std::uint32_t firstNode, std::uint32_t bits)
+// The pair table of a first character's node, of `homes` homes, at the end of the slots; false
+// when some pair finds no room in its window.
+bool Builder::placePairTable(std::uint32_t firstNode, std::uint32_t homes)
 {
     const std::size_t base = m_pairHeads.size();
-    const std::size_t size = (std::size_t(1) << bits) + kPairWindow - 1;
+    const std::size_t size = homes + kPairWindow - 1;
     if (base + size > kPairBaseMask)
         return false;
     m_pairHeads.resize(base + size, kNoPair);
     m_pairValues.resize(base + size, 0);
     for (const auto &[second, built] : m_nodes[firstNode].children) {
-        std::size_t at = base + pairHome(std::uint32_t(second), bits);
+        std::size_t at = base + pairHome(std::uint32_t(second), homes);
         const std::size_t windowEnd = at + kPairWindow;
         while (at < windowEnd && m_pairHeads[at] != kNoPair)
             ++at;
@@ -447,28 +447,26 @@ bool Builder::placePairTable(std::uint32_t firstNode, std::uint32_t bits)
         }
         m_pairHeads[at] = pairHeadOf(std::uint32_t(second), built, m_pairValues[at]);
     }
-    m_pairTableOf[firstNode] = std::uint32_t(base) | (bits << kPairBitsShift);
+    m_pairTableOf[firstNode] = std::uint32_t(base) | (homes << kPairHomesShift);
     return true;
 }
 
-// Slot 0 starts the empty table every other character has. Each table starts with a home a
-// pair and grows until every pair has room near its home.
+// Slot 0 starts the empty table every other character has. Each table starts with as many
+// homes as pairs and grows, a little at a time, until every pair has room near its home; a
+// character whose table would not fit has none, and its steps walk the trie.
 void Builder::placePairs()
 {
     m_pairHeads.assign(kPairWindow, kNoPair);
     m_pairValues.assign(kPairWindow, 0);
     m_pairTableOf.assign(m_nodes.size(), 0);
-    constexpr std::uint32_t kMostBits = 20; // what pairHome() spreads pairs over
     for (const auto &[first, built] : m_nodes[0].children) {
         const std::size_t pairs = m_nodes[built].children.size();
         if (pairs == 0)
             continue;
-        std::uint32_t bits = 0;
-        while ((std::size_t(1) << bits) < pairs)
-            ++bits;
-        while (bits <= kMostBits && !placePairTable(built, bits))
-            ++bits;
-        if (bits > kMostBits)
+        std::size_t homes = pairs;
+        while (homes <= kMostPairHomes && !placePairTable(built, std::uint32_t(homes)))
+            homes += std::max<std::size_t>(1, homes / 16);
+        if (homes > kMostPairHomes)
             m_pairTableOf[built] = kNone;
     }
 }
