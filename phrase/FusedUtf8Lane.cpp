@@ -48,6 +48,8 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable
     }
     for (bool stop : m_asciiStops)
         m_manyStarts = m_manyStarts || stop;
+    for (char32_t byte = 0; byte < 0x80; ++byte)
+        m_asciiBetweenKeys[byte] = !m_manyStarts && !m_chain.occursInKey(byte);
 }
 
 bool FusedUtf8Lane::leftAlone(char32_t codePoint) const
@@ -115,6 +117,22 @@ std::uint32_t FusedUtf8Lane::plainAsciiBytes(const char *at) const
         stop |= zeroBytes(word ^ m_startWords[k]);
     // The first stop byte: the lowest set high bit, little-endian.
     return stop ? std::uint32_t(std::countr_zero(stop)) >> 3 : 8;
+}
+
+// Copies the ASCII bytes from `at` that begin no key, a word at a time, and moves on past them;
+// only where !m_manyStarts, and the first is one of them.
+void FusedUtf8Lane::copyPlainAscii(const char *&at, const char *laneEnd, char *&write) const
+{
+    std::uint32_t plain = plainAsciiBytes(at);
+    while (plain == 8 && at + 8 < laneEnd) {
+        std::memcpy(write, at, 8);
+        write += 8;
+        at += 8;
+        plain = plainAsciiBytes(at);
+    }
+    std::memcpy(write, at, 8);
+    write += plain;
+    at += plain;
 }
 
 // ASCII bytes from `at` that begin no key and that the normalization leaves alone.
@@ -250,8 +268,21 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
         const std::uint32_t entry = current.entry;
         const char *next = at + 3;
         const Quick following = threeByteRead(next, entries);
-        if (following.entry & FusedLaneTable::kLaneStop)
-            return ThreeByteEnd::OneStep;
+        if (following.entry & FusedLaneTable::kLaneStop) [[unlikely]] {
+            // Plain ASCII that occurs in no key (a space, a line break) cannot go on a key from
+            // this character: it is alone, and the ASCII is copied, without leaving the loop.
+            const auto byte = static_cast<unsigned char>(*next);
+            if (byte >= 0x80 || !m_asciiBetweenKeys[byte])
+                return ThreeByteEnd::OneStep;
+            std::memcpy(write, &entry, 4);
+            write += 3;
+            at = next;
+            copyPlainAscii(at, laneEnd, write);
+            current = quickRead(at, entries);
+            if (at >= laneEnd || current.length() != 3 || (current.entry & kNotThreeAlone))
+                return ThreeByteEnd::Again;
+            continue;
+        }
         const std::uint64_t filtered = (entry & format::kCharContinues)
                                            ? pairs.classify(current.codePoint, following.codePoint)
                                            : 0;
@@ -277,10 +308,6 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
     }
 }
 
-// The run from `at` of ASCII and three-byte characters (Chinese, and most of its punctuation)
-// whose step needs no walk of the trie: a character alone, or a pair that its pair table
-// settles. Stops before a long ASCII run (asciiRun() takes it a word at a time) and before
-// anything else; returns where.
 int FusedUtf8Lane::walkLevelsOf(PairOutcome outcome)
 {
     switch (outcome) {
@@ -293,6 +320,9 @@ int FusedUtf8Lane::walkLevelsOf(PairOutcome outcome)
     }
 }
 
+// The run from `at` of ASCII and three-byte characters (Chinese, and most of its punctuation)
+// whose step needs no walk of the trie: a character alone, or a pair that its pair table
+// settles. Stops before anything else; returns where, and whether the trie walk starts there.
 FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *laneEnd,
                                                   char *&written) const
 {
@@ -316,17 +346,8 @@ FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *la
             // ASCII a word at a time, here rather than in asciiRun(): Chinese text has runs
             // of every length between its words, and leaving the run for each costs more than
             // the run.
-            std::uint32_t plain = plainAsciiBytes(at);
-            if (plain != 0) {
-                while (plain == 8 && at + 8 < laneEnd) {
-                    std::memcpy(write, at, 8);
-                    write += 8;
-                    at += 8;
-                    plain = plainAsciiBytes(at);
-                }
-                std::memcpy(write, at, 8);
-                write += plain;
-                at += plain;
+            if (plainAsciiBytes(at) != 0) {
+                copyPlainAscii(at, laneEnd, write);
                 current = quickRead(at, entries);
                 continue;
             }

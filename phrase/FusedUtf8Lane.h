@@ -75,6 +75,7 @@ private:
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     Q_ALWAYS_INLINE std::uint32_t plainAsciiBytes(const char *at) const;
+    Q_ALWAYS_INLINE void copyPlainAscii(const char *&at, const char *laneEnd, char *&write) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
     static int walkLevelsOf(PairOutcome outcome);
@@ -90,6 +91,9 @@ private:
     // normalization might change (where the lane stops).
     bool m_asciiStarts[128] = {};
     bool m_asciiStops[128] = {};
+    // ASCII that occurs in no key, where ASCII begins few (!m_manyStarts): the character
+    // before it is alone.
+    bool m_asciiBetweenKeys[128] = {};
     std::uint64_t m_startWords[4] = {}; // up to four starting bytes, broadcast for word tests
     int m_startCount = 0;
     bool m_manyStarts = false;
