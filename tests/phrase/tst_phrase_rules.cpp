@@ -67,6 +67,10 @@ private slots:
         row("pairs that begin only longer keys, and pairs that are keys too", "lane-pairs.json",
             QByteArray("天下人 天下事 头发短 头发长 ").repeated(12).constData(),
             QByteArray("甲 乙下事 丙短 丁 ").repeated(12).constData());
+        // ASCII between Chinese words is copied without a look at keys, unless some key holds it.
+        row("ASCII that a key holds, after a character", "lane-pairs.json",
+            QByteArray("号A 号 A 卡拉OK 卡拉 OK\n").repeated(12).constData(),
+            QByteArray("戊 号 A 己 卡拉 OK\n").repeated(12).constData());
     }
 
     void converts()
