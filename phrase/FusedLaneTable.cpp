@@ -55,6 +55,23 @@ FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline) : m_entries(0x1000
         m_entries[codePoint] =
             withValue(entry, codePoint) | (stop ? kLaneStop : 0) | (resized ? kLaneResized : 0);
     }
+    classifyAscii(chain);
+}
+
+void FusedLaneTable::classifyAscii(const StageTable &chain)
+{
+    for (char32_t byte = 0; byte < 0x80; ++byte) {
+        m_ascii.starts[byte] = chain.charEntry(byte) != 0;
+        m_ascii.stops[byte] = (m_entries[byte] & kLaneStop) != 0;
+        if (m_ascii.starts[byte]) {
+            if (m_ascii.startCount < 4)
+                m_ascii.startWords[m_ascii.startCount] = 0x0101010101010101ull * byte;
+            m_ascii.manyStarts = ++m_ascii.startCount > 4;
+        }
+        m_ascii.manyStarts = m_ascii.manyStarts || m_ascii.stops[byte];
+    }
+    for (char32_t byte = 0; byte < 0x80; ++byte)
+        m_ascii.betweenKeys[byte] = !m_ascii.manyStarts && !chain.occursInKey(byte);
 }
 
 } // namespace morvelle::phrase

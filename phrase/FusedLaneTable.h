@@ -22,12 +22,28 @@ public:
     // for the table to know where to write next), leaves it to the others.
     static constexpr std::uint32_t kLaneResized = 1u << 30;
 
+    // What the lane does with each ASCII byte, worked out once, not for every block.
+    struct Ascii {
+        bool starts[128] = {}; // begins a key of the stage: handled one by one
+        bool stops[128] = {};  // the normalization might change it: the lane stops there
+        // Occurs in no key, where few bytes begin keys (!manyStarts): the character before it
+        // is alone.
+        bool betweenKeys[128] = {};
+        std::uint64_t startWords[4] = {}; // up to four starting bytes, broadcast for word tests
+        int startCount = 0;
+        bool manyStarts = false; // more than four starting bytes, or a stop
+    };
+
     explicit FusedLaneTable(const StagePipeline &pipeline);
 
     const std::uint32_t *entries() const { return m_entries.data(); }
+    const Ascii &ascii() const { return m_ascii; }
 
 private:
+    void classifyAscii(const StageTable &chain);
+
     std::vector<std::uint32_t> m_entries;
+    Ascii m_ascii;
 };
 
 // Whether no normalization stage has a key starting with the character.

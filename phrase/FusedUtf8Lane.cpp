@@ -31,25 +31,12 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
-      m_out(out), m_table(table), m_normalizationFloor(0x110000),
+      m_out(out), m_table(table), m_ascii(table.ascii()), m_normalizationFloor(0x110000),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
 {
     for (const StageTable &stage : m_normalization)
         m_normalizationFloor =
             std::min<char32_t>(m_normalizationFloor, stage.header().lowestFirstCodePoint);
-    for (char32_t byte = 0; byte < 0x80; ++byte) {
-        m_asciiStarts[byte] = m_chain.charEntry(byte) != 0;
-        m_asciiStops[byte] = !leftAlone(byte);
-        if (m_asciiStarts[byte]) {
-            if (m_startCount < 4)
-                m_startWords[m_startCount] = kLowBits * byte;
-            m_manyStarts = ++m_startCount > 4;
-        }
-    }
-    for (bool stop : m_asciiStops)
-        m_manyStarts = m_manyStarts || stop;
-    for (char32_t byte = 0; byte < 0x80; ++byte)
-        m_asciiBetweenKeys[byte] = !m_manyStarts && !m_chain.occursInKey(byte);
 }
 
 bool FusedUtf8Lane::leftAlone(char32_t codePoint) const
@@ -107,20 +94,20 @@ FusedUtf8Lane::Character FusedUtf8Lane::readAny(std::uint32_t word) const
 }
 
 // How many of the eight bytes from `at` are ASCII that begins no key, from the first; only where
-// the stage has few such starting bytes and the normalization changes no ASCII (!m_manyStarts).
+// few bytes begin keys and the normalization changes no ASCII (!manyStarts).
 std::uint32_t FusedUtf8Lane::plainAsciiBytes(const char *at) const
 {
     std::uint64_t word;
     std::memcpy(&word, at, 8);
     std::uint64_t stop = word & kHighBits;
-    for (int k = 0; k < m_startCount; ++k)
-        stop |= zeroBytes(word ^ m_startWords[k]);
+    for (int k = 0; k < m_ascii.startCount; ++k)
+        stop |= zeroBytes(word ^ m_ascii.startWords[k]);
     // The first stop byte: the lowest set high bit, little-endian.
     return stop ? std::uint32_t(std::countr_zero(stop)) >> 3 : 8;
 }
 
 // Copies the ASCII bytes from `at` that begin no key, a word at a time, and moves on past them;
-// only where !m_manyStarts, and the first is one of them.
+// only where !manyStarts, and the first is one of them.
 void FusedUtf8Lane::copyPlainAscii(const char *&at, const char *laneEnd, char *&write) const
 {
     std::uint32_t plain = plainAsciiBytes(at);
@@ -138,7 +125,7 @@ void FusedUtf8Lane::copyPlainAscii(const char *&at, const char *laneEnd, char *&
 // ASCII bytes from `at` that begin no key and that the normalization leaves alone.
 const char *FusedUtf8Lane::asciiRun(const char *at, const char *laneEnd) const
 {
-    if (!m_manyStarts) {
+    if (!m_ascii.manyStarts) {
         while (at + 8 <= laneEnd) {
             const std::uint32_t plain = plainAsciiBytes(at);
             if (plain < 8)
@@ -148,7 +135,7 @@ const char *FusedUtf8Lane::asciiRun(const char *at, const char *laneEnd) const
     }
     while (at < laneEnd) {
         const auto byte = static_cast<unsigned char>(*at);
-        if (byte >= 0x80 || m_asciiStarts[byte] || m_asciiStops[byte])
+        if (byte >= 0x80 || m_ascii.starts[byte] || m_ascii.stops[byte])
             break;
         ++at;
     }
@@ -272,7 +259,7 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
             // Plain ASCII that occurs in no key (a space, a line break) cannot go on a key from
             // this character: it is alone, and the ASCII is copied, without leaving the loop.
             const auto byte = static_cast<unsigned char>(*next);
-            if (byte >= 0x80 || !m_asciiBetweenKeys[byte])
+            if (byte >= 0x80 || !m_ascii.betweenKeys[byte])
                 return ThreeByteEnd::OneStep;
             std::memcpy(write, &entry, 4);
             write += 3;
@@ -342,7 +329,7 @@ FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *la
                 break;
             if (end == ThreeByteEnd::Again)
                 continue;
-        } else if (current.length() == 1 && !m_manyStarts) {
+        } else if (current.length() == 1 && !m_ascii.manyStarts) {
             // ASCII a word at a time, here rather than in asciiRun(): Chinese text has runs
             // of every length between its words, and leaving the run for each costs more than
             // the run.

@@ -86,18 +86,9 @@ private:
     const StageTable *m_onlyNormalization; // the usual case: one stage
     ByteArrayOutput &m_out;
     const FusedLaneTable &m_table;
+    const FusedLaneTable::Ascii &m_ascii;
     char32_t m_normalizationFloor; // no normalization key starts below
-    // ASCII: bytes a key of the stage starts with (handled one by one) and bytes the
-    // normalization might change (where the lane stops).
-    bool m_asciiStarts[128] = {};
-    bool m_asciiStops[128] = {};
-    // ASCII that occurs in no key, where ASCII begins few (!m_manyStarts): the character
-    // before it is alone.
-    bool m_asciiBetweenKeys[128] = {};
-    std::uint64_t m_startWords[4] = {}; // up to four starting bytes, broadcast for word tests
-    int m_startCount = 0;
-    bool m_manyStarts = false;
-    qsizetype m_lookahead; // bytes a match step may read
+    qsizetype m_lookahead;         // bytes a match step may read
 };
 
 } // namespace morvelle::phrase
