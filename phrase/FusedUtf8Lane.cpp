@@ -242,9 +242,10 @@ FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Q
 }
 
 // Three-byte characters from `at` (the bulk of Chinese text) in a loop of their own: with their
-// length known, no read waits for the one before. Returns Stop where the run must stop at `at`,
-// Again where `current` is for the run's own test, OneStep where it is for the run's general
-// step (a character followed by anything else).
+// length known, no read waits for the one before; plain ASCII between them does not end it.
+// Returns Stop where the run must stop at `at` (with `walkLevels` where the trie walk starts
+// there), Again where `current` is for the run's own test, OneStep where it is for the run's
+// general step (a character followed by anything else).
 FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const char *laneEnd,
                                                           char *&write, Quick &current,
                                                           int &walkLevels) const
