@@ -38,7 +38,8 @@ public:
                          CharacterEncoder encoder, SourceBytes sourceBytes,
                          std::optional<CharacterEncoder> inputEncoder = std::nullopt);
 
-    // What is known of a key: empty until looked up, and for keys with no bytes.
+    // What is known of a key: empty until looked up, and for keys with no bytes. ASCII keys of a
+    // legacy encoding are looked up from the start.
     EncodedCharacter operator[](qsizetype key) const { return m_entries[key]; }
     // All of it, by key; it stays where it is as it fills.
     const EncodedCharacter *entries() const { return m_entries; }
@@ -51,12 +52,15 @@ public:
 
 private:
     Lookup encoded(char32_t decoded, char32_t converted, const uchar *source, int length) const;
+    // What the table keeps of a key's bytes: with kUsualBit where it applies.
+    EncodedCharacter kept(qsizetype key, EncodedCharacter bytes) const;
 
     const LegacyDecodeTable *m_keys;
     const CharacterTable *m_conversion;
     CharacterEncoder m_encoder;
     SourceBytes m_sourceBytes;
     std::optional<CharacterEncoder> m_inputEncoder;
+    int m_asciiLength;
     // Filled as keys come; or, where units are only encoded, the encoder's own full table,
     // shared and never written.
     std::vector<EncodedCharacter> m_bytes;

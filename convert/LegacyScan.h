@@ -86,6 +86,48 @@ qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
     return sink.takeRun(in, i, size, 2, isPair, keyOf);
 }
 
+// One step the usual way at in[i], not ASCII: a run of pairs, or a single character. Returns
+// the result where the scan stops, else where to go on in `consumed`.
+template <typename Sink>
+ScanResult slowStep(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
+                    bool atEnd, Sink &sink)
+{
+    if (const qsizetype after = takePairRun(in, i, size, sink); after != i)
+        return {after, -1, false};
+    return scanOne(table, in, i, size, atEnd, sink);
+}
+
+// Text of ASCII and two-byte characters mixed, from in[i] while 16 bytes are there to read: a
+// step of ASCII, then one of pairs, in turn, each of them as long as the bytes it reads allow
+// and none of them waiting on a guess of which comes next. Returns where it stopped, or the
+// result where the scan stops.
+template <typename Sink>
+ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
+                        qsizetype size, bool atEnd, Sink &sink)
+{
+    constexpr int kOffset =
+        256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
+    while (size - i >= wide::kStep) {
+        const int ascii = wide::leadingAscii(in + i);
+        sink.asciiWord(in + i, ascii);
+        i += ascii;
+        if (size - i < wide::kStep)
+            break;
+        const wide::LeadingPairs pairs =
+            wide::leadingPairs(in + i, LegacyDecodeTable::kTrailCount, kOffset);
+        if (sink.leadingBlock(pairs.numbers, pairs.count)) [[likely]] {
+            i += 2 * pairs.count;
+            if (pairs.count == 8 || in[i] < 0x80) [[likely]]
+                continue;
+        }
+        const ScanResult step = slowStep(table, in, i, size, atEnd, sink);
+        if (step.stoppedAt >= 0 || step.consumed == i)
+            return step;
+        i = step.consumed;
+    }
+    return {i, -1, false};
+}
+
 } // namespace legacy
 
 // GBK, GB18030 or Big5 validated as Qt's decoder judges them (the table says which sequences it
@@ -97,6 +139,12 @@ ScanResult scanLegacy(const LegacyDecodeTable &table, const uchar *in, qsizetype
                       Sink &sink)
 {
     qsizetype i = 0;
+    if constexpr (requires(std::array<qsizetype, 8> keys) { sink.leadingBlock(keys, 0); }) {
+        const ScanResult mixed = legacy::takeMixedRun(table, in, i, size, atEnd, sink);
+        if (mixed.stoppedAt >= 0)
+            return mixed;
+        i = mixed.consumed;
+    }
     while (i < size) {
         if (in[i] < 0x80) {
             i = takeAsciiRun(in, i, size, sink);

@@ -127,6 +127,23 @@ public:
         return true;
     }
 
+    // The first `count` of eight characters of the usual length, all eight stored (the keys past
+    // `count` are 0) but only those counting, if the table keeps each with its usual length;
+    // else where to write has not moved and the stores count for nothing.
+    bool leadingBlock(const std::array<qsizetype, 8> &keys, int count)
+    {
+        // The usual lengths as constants where they can be: each store then goes straight to
+        // its place.
+        switch (m_blockLength) {
+        case 2:
+            return leadingBlockOf<2>(keys, count);
+        case 3:
+            return leadingBlockOf<3>(keys, count);
+        default:
+            return leadingBlockOf<0>(keys, count);
+        }
+    }
+
     // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
     // of ASCII and of other characters put it, if that is where it goes. Each is stored as soon
     // as it is found, which keeps eight of them out of memory meanwhile; should any have another
@@ -165,6 +182,24 @@ public:
     }
 
 private:
+    // `fixedLength` 0: the usual length as it is.
+    template <int fixedLength> bool leadingBlockOf(const std::array<qsizetype, 8> &keys, int count)
+    {
+        uchar *const out = m_out;
+        const EncodedCharacter *const entries = m_entries;
+        const size_t length = fixedLength ? size_t(fixedLength) : size_t(m_blockLength);
+        std::uint64_t all = EncodedCharacter::kUsualBit;
+        for (size_t k = 0; k < 8; ++k) {
+            const EncodedCharacter found = entries[keys[k]];
+            all &= found.value();
+            found.writeTo(out + k * length);
+        }
+        if (all == 0)
+            return false;
+        m_out = out + size_t(count) * length;
+        return true;
+    }
+
     bool take(const Lookup &lookup, int length)
     {
         if (lookup.failure == Lookup::Failure::None)

@@ -155,6 +155,53 @@ inline std::array<qsizetype, 8> numbersOfEightPairs(const uchar *in, int multipl
 #endif
 }
 
+// The pairs of a lead byte 81–FE and a trail byte 40–FE that the 16 bytes at `in` start with
+// (up to eight), and their numbers lead * multiplier + trail + offset, which must fit in 16 bits;
+// past those pairs the numbers are 0.
+struct LeadingPairs {
+    int count;
+    std::array<qsizetype, 8> numbers;
+};
+
+inline LeadingPairs leadingPairs(const uchar *in, int multiplier, int offset)
+{
+    LeadingPairs pairs{};
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i low = _mm_setr_epi8(k81, k40, k81, k40, k81, k40, k81, k40, k81, k40, k81, k40,
+                                      k81, k40, k81, k40);
+    const __m128i v = load(in);
+    const __m128i clamped = _mm_max_epu8(_mm_min_epu8(v, _mm_set1_epi8(kFE)), low);
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    const __m128i isPair = _mm_cmpeq_epi16(_mm_cmpeq_epi8(clamped, v), ones);
+    pairs.count = std::countr_one(unsigned(_mm_movemask_epi8(isPair))) / 2;
+    // Lanes from the first that is not a pair on, spread upwards.
+    __m128i past = _mm_xor_si128(isPair, ones);
+    past = _mm_or_si128(past, _mm_slli_si128(past, 2));
+    past = _mm_or_si128(past, _mm_slli_si128(past, 4));
+    past = _mm_or_si128(past, _mm_slli_si128(past, 8));
+    const __m128i leads = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i trails = _mm_srli_epi16(v, 8);
+    const __m128i numbers = _mm_andnot_si128(
+        past, _mm_add_epi16(
+                  _mm_add_epi16(_mm_mullo_epi16(leads, _mm_set1_epi16(short(multiplier))), trails),
+                  _mm_set1_epi16(short(offset))));
+    pairs.numbers = {_mm_extract_epi16(numbers, 0), _mm_extract_epi16(numbers, 1),
+                     _mm_extract_epi16(numbers, 2), _mm_extract_epi16(numbers, 3),
+                     _mm_extract_epi16(numbers, 4), _mm_extract_epi16(numbers, 5),
+                     _mm_extract_epi16(numbers, 6), _mm_extract_epi16(numbers, 7)};
+#else
+    while (pairs.count < 8) {
+        const uchar lead = in[2 * pairs.count];
+        const uchar trail = in[2 * pairs.count + 1];
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
+            break;
+        pairs.numbers[size_t(pairs.count)] = lead * multiplier + trail + offset;
+        ++pairs.count;
+    }
+#endif
+    return pairs;
+}
+
 // Eight UTF-16 units, 16 bytes at `in` in the given byte order: a bit for each that is ASCII
 // (when all are, `narrowed` holds them as bytes, 16 of which may be read), whether any is a
 // surrogate half, and the units as keys.
