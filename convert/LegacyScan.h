@@ -107,25 +107,29 @@ ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizety
 {
     constexpr int kOffset =
         256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
-    while (size - i >= wide::kStep) {
-        const int ascii = wide::leadingAscii(in + i);
-        sink.asciiWord(in + i, ascii);
-        i += ascii;
-        if (size - i < wide::kStep)
-            break;
-        const wide::LeadingPairs pairs =
-            wide::leadingPairs(in + i, LegacyDecodeTable::kTrailCount, kOffset);
-        if (sink.leadingBlock(pairs.numbers, pairs.count)) [[likely]] {
-            i += 2 * pairs.count;
-            if (pairs.count == 8 || in[i] < 0x80) [[likely]]
-                continue;
+    return sink.withRunWriter([&](auto &writer) -> ScanResult {
+        while (size - i >= wide::kStep) {
+            const int ascii = wide::leadingAscii(in + i);
+            writer.ascii(in + i, ascii);
+            i += ascii;
+            if (size - i < wide::kStep)
+                break;
+            const wide::LeadingPairs pairs =
+                wide::leadingPairs(in + i, LegacyDecodeTable::kTrailCount, kOffset);
+            if (writer.leadingBlock(pairs.numbers, pairs.count)) [[likely]] {
+                i += 2 * pairs.count;
+                if (pairs.count == 8 || in[i] < 0x80) [[likely]]
+                    continue;
+            }
+            sink.continueAt(writer.end());
+            const ScanResult step = slowStep(table, in, i, size, atEnd, sink);
+            writer.moveTo(sink.end());
+            if (step.stoppedAt >= 0 || step.consumed == i)
+                return step;
+            i = step.consumed;
         }
-        const ScanResult step = slowStep(table, in, i, size, atEnd, sink);
-        if (step.stoppedAt >= 0 || step.consumed == i)
-            return step;
-        i = step.consumed;
-    }
-    return {i, -1, false};
+        return {i, -1, false};
+    });
 }
 
 } // namespace legacy
@@ -139,7 +143,7 @@ ScanResult scanLegacy(const LegacyDecodeTable &table, const uchar *in, qsizetype
                       Sink &sink)
 {
     qsizetype i = 0;
-    if constexpr (requires(std::array<qsizetype, 8> keys) { sink.leadingBlock(keys, 0); }) {
+    if constexpr (requires { sink.withRunWriter([](auto &) { return ScanResult{}; }); }) {
         const ScanResult mixed = legacy::takeMixedRun(table, in, i, size, atEnd, sink);
         if (mixed.stoppedAt >= 0)
             return mixed;

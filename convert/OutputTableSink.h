@@ -2,6 +2,7 @@
 
 #include "CharacterOutputTable.h"
 #include "Scanning.h"
+#include "TableRunWriter.h"
 
 #include <array>
 #include <cstring>
@@ -127,22 +128,20 @@ public:
         return true;
     }
 
-    // The first `count` of eight characters of the usual length, all eight stored (the keys past
-    // `count` are 0) but only those counting, if the table keeps each with its usual length;
-    // else where to write has not moved and the stores count for nothing.
-    bool leadingBlock(const std::array<qsizetype, 8> &keys, int count)
+    // Calls run(writer) with a TableRunWriter for this output that starts where the sink would
+    // write; the sink goes on from where the writer ended. Any other call of the sink meanwhile
+    // must come after continueAt(writer.end()), and the writer go on from end() after it.
+    template <typename Run> auto withRunWriter(Run &&run)
     {
-        // The usual lengths as constants where they can be: each store then goes straight to
-        // its place.
-        switch (m_blockLength) {
-        case 2:
-            return leadingBlockOf<2>(keys, count);
-        case 3:
-            return leadingBlockOf<3>(keys, count);
-        default:
-            return leadingBlockOf<0>(keys, count);
-        }
+        if (m_keepsAscii && m_blockLength == 2)
+            return runWith<1, true, 2>(run);
+        if (m_keepsAscii && m_blockLength == 3)
+            return runWith<1, true, 3>(run);
+        if (m_unitWidth == 2 && m_blockLength == 2)
+            return m_littleEndian ? runWith<2, true, 2>(run) : runWith<2, false, 2>(run);
+        return runWith<0, false, 0>(run);
     }
+    void continueAt(uchar *out) { m_out = out; }
 
     // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
     // of ASCII and of other characters put it, if that is where it goes. Each is stored as soon
@@ -182,22 +181,14 @@ public:
     }
 
 private:
-    // `fixedLength` 0: the usual length as it is.
-    template <int fixedLength> bool leadingBlockOf(const std::array<qsizetype, 8> &keys, int count)
+    template <int kAsciiWidth, bool kLittleEndian, int kUsualLength, typename Run>
+    auto runWith(Run &run)
     {
-        uchar *const out = m_out;
-        const EncodedCharacter *const entries = m_entries;
-        const size_t length = fixedLength ? size_t(fixedLength) : size_t(m_blockLength);
-        std::uint64_t all = EncodedCharacter::kUsualBit;
-        for (size_t k = 0; k < 8; ++k) {
-            const EncodedCharacter found = entries[keys[k]];
-            all &= found.value();
-            found.writeTo(out + k * length);
-        }
-        if (all == 0)
-            return false;
-        m_out = out + size_t(count) * length;
-        return true;
+        TableRunWriter<kAsciiWidth, kLittleEndian, kUsualLength> writer(
+            m_out, m_entries, m_keepsAscii ? 1 : m_unitWidth, m_littleEndian, m_blockLength);
+        const auto result = run(writer);
+        m_out = writer.end();
+        return result;
     }
 
     bool take(const Lookup &lookup, int length)
