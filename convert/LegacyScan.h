@@ -97,10 +97,10 @@ ScanResult slowStep(const LegacyDecodeTable &table, const uchar *in, qsizetype i
     return scanOne(table, in, i, size, atEnd, sink);
 }
 
-// Text of ASCII and two-byte characters mixed, from in[i] while 16 bytes are there to read: a
-// step of ASCII, then one of pairs, in turn, each of them as long as the bytes it reads allow
-// and none of them waiting on a guess of which comes next. Returns where it stopped, or the
-// result where the scan stops.
+// Text of ASCII and two-byte characters mixed, from in[i] while 32 bytes are there to read: in
+// each step the ASCII (up to 16 bytes), then the pairs that follow it (up to eight), both found
+// at once from the same bytes, with no branch on which comes next. Returns where it stopped, or
+// the result where the scan stops.
 template <typename Sink>
 ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
                         qsizetype size, bool atEnd, Sink &sink)
@@ -108,18 +108,18 @@ ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizety
     constexpr int kOffset =
         256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
     return sink.withRunWriter([&](auto &writer) -> ScanResult {
-        while (size - i >= wide::kStep) {
-            const int ascii = wide::leadingAscii(in + i);
-            writer.ascii(in + i, ascii);
-            i += ascii;
-            if (size - i < wide::kStep)
-                break;
-            const wide::LeadingPairs pairs =
-                wide::leadingPairs(in + i, LegacyDecodeTable::kTrailCount, kOffset);
-            if (writer.leadingBlock(pairs.numbers, pairs.count)) [[likely]] {
-                i += 2 * pairs.count;
-                if (pairs.count == 8 || in[i] < 0x80) [[likely]]
+        while (size - i >= 2 * wide::kStep) {
+            const wide::MixedStart start = wide::mixedStart(in + i);
+            writer.ascii(in + i, start.ascii);
+            const qsizetype pairsAt = i + start.ascii;
+            const std::array<qsizetype, 8> keys = wide::numbersOfLeadingPairs(
+                in + pairsAt, start.pairs, LegacyDecodeTable::kTrailCount, kOffset);
+            if (writer.leadingBlock(keys, start.pairs)) [[likely]] {
+                i = pairsAt + 2 * start.pairs;
+                if (start.pairs == 8 || in[i] < 0x80) [[likely]]
                     continue;
+            } else {
+                i = pairsAt;
             }
             sink.continueAt(writer.end());
             const ScanResult step = slowStep(table, in, i, size, atEnd, sink);

@@ -155,51 +155,71 @@ inline std::array<qsizetype, 8> numbersOfEightPairs(const uchar *in, int multipl
 #endif
 }
 
-// The pairs of a lead byte 81–FE and a trail byte 40–FE that the 16 bytes at `in` start with
-// (up to eight), and their numbers lead * multiplier + trail + offset, which must fit in 16 bits;
-// past those pairs the numbers are 0.
-struct LeadingPairs {
-    int count;
-    std::array<qsizetype, 8> numbers;
+// How text of ASCII and two-byte characters goes on from `in`, judged from the 32 bytes there:
+// how many ASCII bytes come first (up to 16), then how many pairs of a lead byte 81–FE and a
+// trail byte 40–FE (up to 8). Both come from masks of the same bytes, so that a scan that steps
+// by them waits on one load only.
+struct MixedStart {
+    int ascii;
+    int pairs;
 };
 
-inline LeadingPairs leadingPairs(const uchar *in, int multiplier, int offset)
+inline MixedStart mixedStart(const uchar *in)
 {
-    LeadingPairs pairs{};
 #ifdef MORVELLE_WIDE_SSE2
-    const __m128i low = _mm_setr_epi8(k81, k40, k81, k40, k81, k40, k81, k40, k81, k40, k81, k40,
-                                      k81, k40, k81, k40);
+    const __m128i front = load(in);
+    const __m128i back = load(in + kStep);
+    const auto within = [](__m128i v, char low, char high) {
+        const __m128i clamped =
+            _mm_max_epu8(_mm_min_epu8(v, _mm_set1_epi8(high)), _mm_set1_epi8(low));
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)));
+    };
+    const unsigned high = unsigned(_mm_movemask_epi8(front));
+    const unsigned leads = within(front, k81, kFE) | within(back, k81, kFE) << 16;
+    const unsigned trails = within(front, k40, kFE) | within(back, k40, kFE) << 16;
+    const int ascii = std::countr_zero(high | 0x10000u);
+    const unsigned pairStarts = (leads & (trails >> 1)) >> ascii;
+    return {ascii, std::countr_zero((~pairStarts & 0x5555u) | 0x10000u) / 2};
+#else
+    MixedStart start{0, 0};
+    while (start.ascii < kStep && in[start.ascii] < 0x80)
+        ++start.ascii;
+    const uchar *pairs = in + start.ascii;
+    while (start.pairs < 8 && pairs[0] >= 0x81 && pairs[0] <= 0xFE && pairs[1] >= 0x40 &&
+           pairs[1] <= 0xFE) {
+        ++start.pairs;
+        pairs += 2;
+    }
+    return start;
+#endif
+}
+
+// lead * multiplier + trail + offset for the first `count` of the eight pairs at `in`, 0 past
+// them; the results must fit in 16 bits.
+inline std::array<qsizetype, 8> numbersOfLeadingPairs(const uchar *in, int count, int multiplier,
+                                                      int offset)
+{
+#ifdef MORVELLE_WIDE_SSE2
     const __m128i v = load(in);
-    const __m128i clamped = _mm_max_epu8(_mm_min_epu8(v, _mm_set1_epi8(kFE)), low);
-    const __m128i ones = _mm_set1_epi8(char(0xFF));
-    const __m128i isPair = _mm_cmpeq_epi16(_mm_cmpeq_epi8(clamped, v), ones);
-    pairs.count = std::countr_one(unsigned(_mm_movemask_epi8(isPair))) / 2;
-    // Lanes from the first that is not a pair on, spread upwards.
-    __m128i past = _mm_xor_si128(isPair, ones);
-    past = _mm_or_si128(past, _mm_slli_si128(past, 2));
-    past = _mm_or_si128(past, _mm_slli_si128(past, 4));
-    past = _mm_or_si128(past, _mm_slli_si128(past, 8));
     const __m128i leads = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
     const __m128i trails = _mm_srli_epi16(v, 8);
-    const __m128i numbers = _mm_andnot_si128(
-        past, _mm_add_epi16(
-                  _mm_add_epi16(_mm_mullo_epi16(leads, _mm_set1_epi16(short(multiplier))), trails),
-                  _mm_set1_epi16(short(offset))));
-    pairs.numbers = {_mm_extract_epi16(numbers, 0), _mm_extract_epi16(numbers, 1),
-                     _mm_extract_epi16(numbers, 2), _mm_extract_epi16(numbers, 3),
-                     _mm_extract_epi16(numbers, 4), _mm_extract_epi16(numbers, 5),
-                     _mm_extract_epi16(numbers, 6), _mm_extract_epi16(numbers, 7)};
+    const __m128i counted =
+        _mm_cmpgt_epi16(_mm_set1_epi16(short(count)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i numbers = _mm_and_si128(
+        counted,
+        _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(leads, _mm_set1_epi16(short(multiplier))), trails),
+            _mm_set1_epi16(short(offset))));
+    return {_mm_extract_epi16(numbers, 0), _mm_extract_epi16(numbers, 1),
+            _mm_extract_epi16(numbers, 2), _mm_extract_epi16(numbers, 3),
+            _mm_extract_epi16(numbers, 4), _mm_extract_epi16(numbers, 5),
+            _mm_extract_epi16(numbers, 6), _mm_extract_epi16(numbers, 7)};
 #else
-    while (pairs.count < 8) {
-        const uchar lead = in[2 * pairs.count];
-        const uchar trail = in[2 * pairs.count + 1];
-        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE)
-            break;
-        pairs.numbers[size_t(pairs.count)] = lead * multiplier + trail + offset;
-        ++pairs.count;
-    }
+    std::array<qsizetype, 8> numbers{};
+    for (int k = 0; k < count; ++k)
+        numbers[size_t(k)] = in[2 * k] * multiplier + in[2 * k + 1] + offset;
+    return numbers;
 #endif
-    return pairs;
 }
 
 // Eight UTF-16 units, 16 bytes at `in` in the given byte order: a bit for each that is ASCII
