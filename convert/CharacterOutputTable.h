@@ -43,6 +43,8 @@ public:
     EncodedCharacter operator[](qsizetype key) const { return m_entries[key]; }
     // All of it, by key; it stays where it is as it fills.
     const EncodedCharacter *entries() const { return m_entries; }
+    // Whether its entries carry kUsualBit where it applies (the encoder's own table does not).
+    bool flagsUsualLengths() const { return !m_bytes.empty(); }
     // Looks a key up, decoding, converting and encoding it, and keeps what it found.
     Lookup lookUp(qsizetype key, const uchar *source, int length);
     // A character from U+10000 on, which no character table changes; never kept.

@@ -142,6 +142,8 @@ public:
         return runWith<0, false, 0>(run);
     }
     void continueAt(uchar *out) { m_out = out; }
+    // Whether the table flags what has the usual length, as the writer's steps need.
+    bool flagsUsualLengths() const { return m_table.flagsUsualLengths(); }
 
     // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
     // of ASCII and of other characters put it, if that is where it goes. Each is stored as soon

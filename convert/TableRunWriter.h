@@ -9,7 +9,8 @@
 namespace morvelle
 {
 
-// What OutputTableSink writes in the wide steps over mixed text, as a value of its own: where to
+// What OutputTableSink writes in the wide steps over mixed text (legacy input, UTF-16 input), as
+// a value of its own: where to
 // write and the table's entries stay in registers while the steps go on, and the output's lengths
 // are constants for the encodings most written (0: as given at run time). It reaches past what
 // counts as the sink's writes do.
@@ -53,6 +54,26 @@ public:
         if (all == 0)
             return false;
         m_out += size_t(count) * length;
+        return true;
+    }
+
+    // Eight characters, those with a bit in `ascii` ASCII, each stored where the usual lengths
+    // put it, if the table keeps each with its usual length; else where to write has not moved.
+    bool mixedBlock(const std::array<qsizetype, 8> &keys, unsigned ascii)
+    {
+        const size_t width = kAsciiWidth ? size_t(kAsciiWidth) : size_t(m_asciiWidth);
+        const size_t length = kUsualLength ? size_t(kUsualLength) : size_t(m_usualLength);
+        std::uint64_t all = EncodedCharacter::kUsualBit;
+        size_t offset = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            const EncodedCharacter found = m_entries[keys[k]];
+            all &= found.value();
+            found.writeTo(m_out + offset);
+            offset += (ascii >> k) & 1u ? width : length;
+        }
+        if (all == 0)
+            return false;
+        m_out += offset;
         return true;
     }
 

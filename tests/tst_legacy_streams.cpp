@@ -298,8 +298,8 @@ private slots:
     }
 
     // Characters the wide steps leave to the single ones (lengths of their own in the output,
-    // GB18030's four-byte forms, GBK's byte 80) inside mixed text at every place of a block:
-    // what Qt's codecs give, in one go and in blocks.
+    // GB18030's four-byte forms, GBK's byte 80, UTF-16's surrogates) inside mixed text at every
+    // place of a block: what Qt's codecs give, in one go and in blocks.
     void unusualCharactersInsideMixedText_data()
     {
         QTest::addColumn<QString>("inputEncoding");
@@ -320,6 +320,12 @@ private slots:
             << "GB18030" << QStringLiteral("\u00E9𠀀");
         QTest::newRow("Big5 middle dot to UTF-8") << "Big5"
                                                   << "UTF-8" << QStringLiteral("·");
+        QTest::newRow("UTF-16LE pairs of surrogates and two-byte UTF-8 to UTF-8")
+            << "UTF-16LE"
+            << "UTF-8" << QStringLiteral("·𠀀é");
+        QTest::newRow("UTF-16BE pairs of surrogates to GB18030")
+            << "UTF-16BE"
+            << "GB18030" << QStringLiteral("𠀀\u00E9");
     }
 
     void unusualCharactersInsideMixedText()
