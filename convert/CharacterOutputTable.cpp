@@ -10,7 +10,7 @@ CharacterOutputTable::CharacterOutputTable(const LegacyDecodeTable *keys,
                                            CharacterEncoder encoder, SourceBytes sourceBytes,
                                            std::optional<CharacterEncoder> inputEncoder)
     : m_keys(keys), m_conversion(conversion), m_encoder(encoder), m_sourceBytes(sourceBytes),
-      m_inputEncoder(inputEncoder)
+      m_inputEncoder(inputEncoder), m_asciiLength(encoder.encode(U'a').length())
 {
     const bool onlyEncodes = !keys && !conversion && sourceBytes == SourceBytes::Ignore;
     if (onlyEncodes && encoder.unitTable()) {
@@ -20,6 +20,12 @@ CharacterOutputTable::CharacterOutputTable(const LegacyDecodeTable *keys,
     }
     m_bytes.resize(size_t(keys ? keys->keyCount() : 0x10000));
     m_entries = m_bytes.data();
+    // ASCII looked up at once, so that wide steps over text of ASCII and other characters
+    // mixed find it there; a single byte is its own key.
+    if (keys) {
+        for (uchar byte = 0; byte < 0x80; ++byte)
+            lookUp(byte, &byte, 1);
+    }
 }
 
 CharacterOutputTable::Lookup CharacterOutputTable::lookUp(qsizetype key, const uchar *source,
@@ -31,8 +37,14 @@ CharacterOutputTable::Lookup CharacterOutputTable::lookUp(qsizetype key, const u
     const char16_t converted = m_conversion ? (*m_conversion)[*unit] : *unit;
     const Lookup lookup = encoded(*unit, converted, source, length);
     if (!m_bytes.empty())
-        m_bytes[size_t(key)] = lookup.bytes;
+        m_bytes[size_t(key)] = kept(key, lookup.bytes);
     return lookup;
+}
+
+EncodedCharacter CharacterOutputTable::kept(qsizetype key, EncodedCharacter bytes) const
+{
+    const int usual = key < 0x80 ? m_asciiLength : m_encoder.ideographLength();
+    return bytes.length() == usual && !bytes.isMarked() ? bytes.withUsualLength() : bytes;
 }
 
 CharacterOutputTable::Lookup

@@ -38,10 +38,13 @@ public:
                          CharacterEncoder encoder, SourceBytes sourceBytes,
                          std::optional<CharacterEncoder> inputEncoder = std::nullopt);
 
-    // What is known of a key: empty until looked up, and for keys with no bytes.
+    // What is known of a key: empty until looked up, and for keys with no bytes. ASCII keys of a
+    // legacy encoding are looked up from the start.
     EncodedCharacter operator[](qsizetype key) const { return m_entries[key]; }
     // All of it, by key; it stays where it is as it fills.
     const EncodedCharacter *entries() const { return m_entries; }
+    // Whether its entries carry kUsualBit where it applies (the encoder's own table does not).
+    bool flagsUsualLengths() const { return !m_bytes.empty(); }
     // Looks a key up, decoding, converting and encoding it, and keeps what it found.
     Lookup lookUp(qsizetype key, const uchar *source, int length);
     // A character from U+10000 on, which no character table changes; never kept.
@@ -51,12 +54,15 @@ public:
 
 private:
     Lookup encoded(char32_t decoded, char32_t converted, const uchar *source, int length) const;
+    // What the table keeps of a key's bytes: with kUsualBit where it applies.
+    EncodedCharacter kept(qsizetype key, EncodedCharacter bytes) const;
 
     const LegacyDecodeTable *m_keys;
     const CharacterTable *m_conversion;
     CharacterEncoder m_encoder;
     SourceBytes m_sourceBytes;
     std::optional<CharacterEncoder> m_inputEncoder;
+    int m_asciiLength;
     // Filled as keys come; or, where units are only encoded, the encoder's own full table,
     // shared and never written.
     std::vector<EncodedCharacter> m_bytes;

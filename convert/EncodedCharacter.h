@@ -25,6 +25,7 @@ public:
         return EncodedCharacter(word | (std::uint64_t(length) << 32));
     }
     EncodedCharacter withMark() const { return EncodedCharacter(m_value | kMarkBit); }
+    EncodedCharacter withUsualLength() const { return EncodedCharacter(m_value | kUsualBit); }
 
     bool isEmpty() const { return m_value == 0; }
     int length() const { return int((m_value >> 32) & 0xFF); }
@@ -44,6 +45,9 @@ public:
 
     static constexpr std::uint64_t kLengthBits = std::uint64_t(0xFF) << 32;
     static constexpr std::uint64_t kMarkBit = std::uint64_t(1) << 40;
+    // Set by a table on what it keeps when the length is the usual one of its kind (ASCII or not)
+    // and there is no mark: a wide step may write it where that length puts it without looking.
+    static constexpr std::uint64_t kUsualBit = std::uint64_t(1) << 41;
 
 private:
     constexpr explicit EncodedCharacter(std::uint64_t value) : m_value(value) {}

@@ -86,6 +86,52 @@ qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
     return sink.takeRun(in, i, size, 2, isPair, keyOf);
 }
 
+// One step the usual way at in[i], not ASCII: a run of pairs, or a single character. Returns
+// the result where the scan stops, else where to go on in `consumed`.
+template <typename Sink>
+ScanResult slowStep(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
+                    bool atEnd, Sink &sink)
+{
+    if (const qsizetype after = takePairRun(in, i, size, sink); after != i)
+        return {after, -1, false};
+    return scanOne(table, in, i, size, atEnd, sink);
+}
+
+// Text of ASCII and two-byte characters mixed, from in[i] while 32 bytes are there to read: in
+// each step the ASCII (up to 16 bytes), then the pairs that follow it (up to eight), both found
+// at once from the same bytes, with no branch on which comes next. Returns where it stopped, or
+// the result where the scan stops.
+template <typename Sink>
+ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
+                        qsizetype size, bool atEnd, Sink &sink)
+{
+    constexpr int kOffset =
+        256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
+    return sink.withRunWriter([&](auto &writer) -> ScanResult {
+        while (size - i >= 2 * wide::kStep) {
+            const wide::MixedStart start = wide::mixedStart(in + i);
+            writer.ascii(in + i, start.ascii);
+            const qsizetype pairsAt = i + start.ascii;
+            const std::array<qsizetype, 8> keys = wide::numbersOfLeadingPairs(
+                in + pairsAt, start.pairs, LegacyDecodeTable::kTrailCount, kOffset);
+            if (writer.leadingBlock(keys, start.pairs)) [[likely]] {
+                i = pairsAt + 2 * start.pairs;
+                if (start.pairs == 8 || in[i] < 0x80) [[likely]]
+                    continue;
+            } else {
+                i = pairsAt;
+            }
+            sink.continueAt(writer.end());
+            const ScanResult step = slowStep(table, in, i, size, atEnd, sink);
+            writer.moveTo(sink.end());
+            if (step.stoppedAt >= 0 || step.consumed == i)
+                return step;
+            i = step.consumed;
+        }
+        return {i, -1, false};
+    });
+}
+
 } // namespace legacy
 
 // GBK, GB18030 or Big5 validated as Qt's decoder judges them (the table says which sequences it
@@ -97,6 +143,12 @@ ScanResult scanLegacy(const LegacyDecodeTable &table, const uchar *in, qsizetype
                       Sink &sink)
 {
     qsizetype i = 0;
+    if constexpr (requires { sink.withRunWriter([](auto &) { return ScanResult{}; }); }) {
+        const ScanResult mixed = legacy::takeMixedRun(table, in, i, size, atEnd, sink);
+        if (mixed.stoppedAt >= 0)
+            return mixed;
+        i = mixed.consumed;
+    }
     while (i < size) {
         if (in[i] < 0x80) {
             i = takeAsciiRun(in, i, size, sink);

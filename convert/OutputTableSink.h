@@ -2,6 +2,7 @@
 
 #include "CharacterOutputTable.h"
 #include "Scanning.h"
+#include "TableRunWriter.h"
 
 #include <array>
 #include <cstring>
@@ -127,6 +128,23 @@ public:
         return true;
     }
 
+    // Calls run(writer) with a TableRunWriter for this output that starts where the sink would
+    // write; the sink goes on from where the writer ended. Any other call of the sink meanwhile
+    // must come after continueAt(writer.end()), and the writer go on from end() after it.
+    template <typename Run> auto withRunWriter(Run &&run)
+    {
+        if (m_keepsAscii && m_blockLength == 2)
+            return runWith<1, true, 2>(run);
+        if (m_keepsAscii && m_blockLength == 3)
+            return runWith<1, true, 3>(run);
+        if (m_unitWidth == 2 && m_blockLength == 2)
+            return m_littleEndian ? runWith<2, true, 2>(run) : runWith<2, false, 2>(run);
+        return runWith<0, false, 0>(run);
+    }
+    void continueAt(uchar *out) { m_out = out; }
+    // Whether the table flags what has the usual length, as the writer's steps need.
+    bool flagsUsualLengths() const { return m_table.flagsUsualLengths(); }
+
     // Eight characters, those with a bit in `ascii` ASCII: each written where the usual lengths
     // of ASCII and of other characters put it, if that is where it goes. Each is stored as soon
     // as it is found, which keeps eight of them out of memory meanwhile; should any have another
@@ -165,6 +183,16 @@ public:
     }
 
 private:
+    template <int kAsciiWidth, bool kLittleEndian, int kUsualLength, typename Run>
+    auto runWith(Run &run)
+    {
+        TableRunWriter<kAsciiWidth, kLittleEndian, kUsualLength> writer(
+            m_out, m_entries, m_keepsAscii ? 1 : m_unitWidth, m_littleEndian, m_blockLength);
+        const auto result = run(writer);
+        m_out = writer.end();
+        return result;
+    }
+
     bool take(const Lookup &lookup, int length)
     {
         if (lookup.failure == Lookup::Failure::None)

@@ -43,6 +43,43 @@ ScanResult scanOne(const uchar *in, qsizetype i, qsizetype size, bool littleEndi
 
 } // namespace utf16
 
+namespace utf16
+{
+
+// The scan below through the sink's run writer: where to write kept in a register, the output's
+// lengths as constants.
+template <typename Sink>
+ScanResult scanWithWriter(const uchar *in, qsizetype size, bool littleEndian, bool atEnd,
+                          Sink &sink)
+{
+    return sink.withRunWriter([&](auto &writer) -> ScanResult {
+        qsizetype i = 0;
+        while (i < size) {
+            if (size - i >= wide::kStep) {
+                const wide::Utf16Units units = wide::classifyUtf16(in + i, littleEndian);
+                if (units.ascii == 0xFF) {
+                    writer.ascii(units.narrowed.data(), 8);
+                    i += wide::kStep;
+                    continue;
+                }
+                if (!units.surrogates && writer.mixedBlock(units.keys, units.ascii)) {
+                    i += wide::kStep;
+                    continue;
+                }
+            }
+            sink.continueAt(writer.end());
+            const ScanResult one = scanOne(in, i, size, littleEndian, atEnd, sink);
+            writer.moveTo(sink.end());
+            if (one.stoppedAt >= 0 || one.consumed == i)
+                return one;
+            i = one.consumed;
+        }
+        return {size, -1, false};
+    });
+}
+
+} // namespace utf16
+
 // UTF-16 in a given byte order, read as Qt's decoder reads it: every unit is valid, lone
 // surrogates included; only a byte left over at the end of the input is not. Eight units at a
 // time where none of them is a surrogate: all ASCII narrowed to bytes, else as keys that the
@@ -50,6 +87,10 @@ ScanResult scanOne(const uchar *in, qsizetype i, qsizetype size, bool littleEndi
 template <typename Sink>
 ScanResult scanUtf16(const uchar *in, qsizetype size, bool littleEndian, bool atEnd, Sink &sink)
 {
+    if constexpr (requires { sink.flagsUsualLengths(); }) {
+        if (sink.flagsUsualLengths())
+            return utf16::scanWithWriter(in, size, littleEndian, atEnd, sink);
+    }
     qsizetype i = 0;
     while (i < size) {
         if (size - i >= wide::kStep) {

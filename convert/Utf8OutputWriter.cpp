@@ -27,7 +27,12 @@ qsizetype Utf8OutputWriter::write(QByteArrayView text, QByteArray &out)
         out.append(text);
         return -1;
     }
-    const QString units = QString::fromUtf8(text);
+    // Not QString::fromUtf8: it drops U+FEFF where a piece starts with it.
+    QString units(text.size(), Qt::Uninitialized);
+    const Utf8Step decoded = decodeUtf8(text, reinterpret_cast<char16_t *>(units.data()), true);
+    if (decoded.errorAt >= 0)
+        throw std::logic_error("a converter wrote invalid UTF-8");
+    units.resize(decoded.written);
     const qsizetype failed = m_encoder->encode(units, out);
     return failed < 0 ? -1 : utf8OffsetOfUnit(text, failed);
 }

@@ -155,6 +155,73 @@ inline std::array<qsizetype, 8> numbersOfEightPairs(const uchar *in, int multipl
 #endif
 }
 
+// How text of ASCII and two-byte characters goes on from `in`, judged from the 32 bytes there:
+// how many ASCII bytes come first (up to 16), then how many pairs of a lead byte 81–FE and a
+// trail byte 40–FE (up to 8). Both come from masks of the same bytes, so that a scan that steps
+// by them waits on one load only.
+struct MixedStart {
+    int ascii;
+    int pairs;
+};
+
+inline MixedStart mixedStart(const uchar *in)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i front = load(in);
+    const __m128i back = load(in + kStep);
+    const auto within = [](__m128i v, char low, char high) {
+        const __m128i clamped =
+            _mm_max_epu8(_mm_min_epu8(v, _mm_set1_epi8(high)), _mm_set1_epi8(low));
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(clamped, v)));
+    };
+    const unsigned high = unsigned(_mm_movemask_epi8(front));
+    const unsigned leads = within(front, k81, kFE) | within(back, k81, kFE) << 16;
+    const unsigned trails = within(front, k40, kFE) | within(back, k40, kFE) << 16;
+    const int ascii = std::countr_zero(high | 0x10000u);
+    const unsigned pairStarts = (leads & (trails >> 1)) >> ascii;
+    return {ascii, std::countr_zero((~pairStarts & 0x5555u) | 0x10000u) / 2};
+#else
+    MixedStart start{0, 0};
+    while (start.ascii < kStep && in[start.ascii] < 0x80)
+        ++start.ascii;
+    const uchar *pairs = in + start.ascii;
+    while (start.pairs < 8 && pairs[0] >= 0x81 && pairs[0] <= 0xFE && pairs[1] >= 0x40 &&
+           pairs[1] <= 0xFE) {
+        ++start.pairs;
+        pairs += 2;
+    }
+    return start;
+#endif
+}
+
+// lead * multiplier + trail + offset for the first `count` of the eight pairs at `in`, 0 past
+// them; the results must fit in 16 bits.
+inline std::array<qsizetype, 8> numbersOfLeadingPairs(const uchar *in, int count, int multiplier,
+                                                      int offset)
+{
+#ifdef MORVELLE_WIDE_SSE2
+    const __m128i v = load(in);
+    const __m128i leads = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i trails = _mm_srli_epi16(v, 8);
+    const __m128i counted =
+        _mm_cmpgt_epi16(_mm_set1_epi16(short(count)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i numbers = _mm_and_si128(
+        counted,
+        _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(leads, _mm_set1_epi16(short(multiplier))), trails),
+            _mm_set1_epi16(short(offset))));
+    return {_mm_extract_epi16(numbers, 0), _mm_extract_epi16(numbers, 1),
+            _mm_extract_epi16(numbers, 2), _mm_extract_epi16(numbers, 3),
+            _mm_extract_epi16(numbers, 4), _mm_extract_epi16(numbers, 5),
+            _mm_extract_epi16(numbers, 6), _mm_extract_epi16(numbers, 7)};
+#else
+    std::array<qsizetype, 8> numbers{};
+    for (int k = 0; k < count; ++k)
+        numbers[size_t(k)] = in[2 * k] * multiplier + in[2 * k + 1] + offset;
+    return numbers;
+#endif
+}
+
 // Eight UTF-16 units, 16 bytes at `in` in the given byte order: a bit for each that is ASCII
 // (when all are, `narrowed` holds them as bytes, 16 of which may be read), whether any is a
 // surrogate half, and the units as keys.

@@ -251,6 +251,104 @@ private slots:
         }
     }
 
+    // An invalid sequence inside text of ASCII and Chinese mixed, at every place a block of 16
+    // bytes can have it: named at its first byte, and nothing before it doubted.
+    void invalidSequencesInsideMixedText_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("bad");
+
+        // Where a pair's number is taken as lead * 191 + trail, these are the numbers of 中 and 文.
+        QTest::newRow("GBK trail below 40") << "GBK" << QByteArray("\xD7\x11");
+        QTest::newRow("GBK trail 7F") << "GBK" << QByteArray("\x81\x7F");
+        QTest::newRow("GBK trail FF") << "GBK" << QByteArray("\xC4\xFF");
+        QTest::newRow("GBK four-byte form") << "GBK" << QByteArray("\x81\x30\x81\x30");
+        QTest::newRow("GB18030 80 alone") << "GB18030" << QByteArray("\x80");
+        QTest::newRow("GB18030 lead before a line break") << "GB18030" << QByteArray("\xB0\n");
+        QTest::newRow("GB18030 four bytes, bad fourth")
+            << "GB18030" << QByteArray("\x81\x30\x81\x20");
+        QTest::newRow("Big5 trail 80") << "Big5" << QByteArray("\xA4\x80");
+        QTest::newRow("Big5 trail below 40") << "Big5" << QByteArray("\xA5\x26");
+    }
+
+    void invalidSequencesInsideMixedText()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, bad);
+        const QByteArray text =
+            encoded(QStringLiteral("汉字 Morvelle，中文书写。\n头发a发展"),
+                    qPrintable(encoding == QLatin1String("Big5") ? "GBK" : encoding));
+        const QByteArray mixed =
+            encoding == QLatin1String("Big5")
+                ? encoded(QStringLiteral("漢字 Morvelle，中文書寫。\n頭髮a發展"), "Big5")
+                : text;
+        for (int shift = 0; shift <= 17; ++shift) {
+            const QByteArray before = QByteArray(shift, 'a') + mixed + mixed;
+            const QByteArray input = before + bad + mixed + mixed;
+            QStringDecoder decoder(qPrintable(encoding), QStringConverter::Flag::Stateless);
+            decoder.decode(before);
+            QVERIFY(!decoder.hasError());
+            for (const QString &output :
+                 {encoding, QStringLiteral("UTF-8"), QStringLiteral("UTF-16BE")}) {
+                const Outcome wanted = invalidAt(before.size());
+                QCOMPARE(oneShot(input, encoding, output), wanted);
+                QCOMPARE(inBlocks(input, 7, encoding, output), wanted);
+            }
+        }
+    }
+
+    // Characters the wide steps leave to the single ones (lengths of their own in the output,
+    // GB18030's four-byte forms, GBK's byte 80, UTF-16's surrogates) inside mixed text at every
+    // place of a block: what Qt's codecs give, in one go and in blocks.
+    void unusualCharactersInsideMixedText_data()
+    {
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<QString>("unusual");
+
+        QTest::newRow("GBK middle dot to UTF-8") << "GBK"
+                                                 << "UTF-8" << QStringLiteral("·");
+        QTest::newRow("GBK euro sign to UTF-16BE") << "GBK"
+                                                   << "UTF-16BE" << QStringLiteral("€");
+        QTest::newRow("GBK euro sign to GB18030") << "GBK"
+                                                  << "GB18030" << QStringLiteral("€");
+        QTest::newRow("GB18030 four-byte forms to UTF-8")
+            << "GB18030"
+            << "UTF-8" << QStringLiteral("\u0080𠀀\uFFFD");
+        QTest::newRow("GB18030 four-byte forms to GB18030")
+            << "GB18030"
+            << "GB18030" << QStringLiteral("\u00E9𠀀");
+        QTest::newRow("Big5 middle dot to UTF-8") << "Big5"
+                                                  << "UTF-8" << QStringLiteral("·");
+        QTest::newRow("UTF-16LE pairs of surrogates and two-byte UTF-8 to UTF-8")
+            << "UTF-16LE"
+            << "UTF-8" << QStringLiteral("·𠀀é");
+        QTest::newRow("UTF-16BE pairs of surrogates to GB18030")
+            << "UTF-16BE"
+            << "GB18030" << QStringLiteral("𠀀\u00E9");
+    }
+
+    void unusualCharactersInsideMixedText()
+    {
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+        QFETCH(QString, unusual);
+        const bool big5 = inputEncoding == QLatin1String("Big5");
+        const QString mixed = big5 ? QStringLiteral("漢字 Morvelle，中文書寫。\n頭髮a發展")
+                                   : QStringLiteral("汉字 Morvelle，中文书写。\n头发a发展");
+        const Converter converter = big5 ? fj() : jf();
+        for (int shift = 0; shift <= 17; ++shift) {
+            const QString text = QString(shift, u'a') + mixed + unusual + mixed + unusual + mixed;
+            const QByteArray input = encoded(text, qPrintable(inputEncoding));
+            const std::optional<QByteArray> expected =
+                throughQt(input, inputEncoding, outputEncoding, *converter);
+            QVERIFY(expected);
+            const Outcome wanted{*expected, std::nullopt, -1, 0};
+            QCOMPARE(oneShot(input, inputEncoding, outputEncoding, converter), wanted);
+            QCOMPARE(inBlocks(input, 5, inputEncoding, outputEncoding, converter), wanted);
+        }
+    }
+
     // Every form of character of an encoding, cut anywhere, once or into single bytes.
     void blockCutsInsideEveryForm_data()
     {

@@ -115,6 +115,33 @@ private slots:
                  expected);
     }
 
+    // U+FEFF inside the text is a character, wherever a converter that is not a table cuts what
+    // it writes.
+    void byteOrderMarkInsideTextIsKept_data()
+    {
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("after NUL, to UTF-16BE") << "UTF-16BE" << QStringLiteral("\0\uFEFF\r");
+        QTest::newRow("after a phrase, to UTF-16LE")
+            << "UTF-16LE" << QStringLiteral("头发\uFEFF汉");
+        QTest::newRow("after ASCII, to UTF-32BE") << "UTF-32BE" << QStringLiteral("a\uFEFF\uFEFFb");
+    }
+
+    void byteOrderMarkInsideTextIsKept()
+    {
+        QFETCH(QString, outputEncoding);
+        QFETCH(QString, text);
+        const QByteArray input = text.toUtf8();
+        const std::shared_ptr<const TextConverter> converters[] = {
+            std::make_shared<HoldingConverter>(jf()), std::make_shared<PhraseConverter>()};
+        for (const auto &converter : converters) {
+            const Outcome whole = oneShot(input, kUtf8, outputEncoding, converter);
+            QCOMPARE(decoded(whole.bytes, qPrintable(outputEncoding)),
+                     convertText(*converter, text));
+            QCOMPARE(inBlocks(input, 1, kUtf8, outputEncoding, converter), whole);
+        }
+    }
+
     void errorsNameTheFirstBadPlace_data()
     {
         QTest::addColumn<QByteArray>("input");

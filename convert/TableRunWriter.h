@@ -1,0 +1,88 @@
+#pragma once
+
+#include "EncodedCharacter.h"
+#include "WideSteps.h"
+
+#include <array>
+#include <cstring>
+
+namespace morvelle
+{
+
+// What OutputTableSink writes in the wide steps over mixed text (legacy input, UTF-16 input), as
+// a value of its own: where to
+// write and the table's entries stay in registers while the steps go on, and the output's lengths
+// are constants for the encodings most written (0: as given at run time). It reaches past what
+// counts as the sink's writes do.
+template <int kAsciiWidth, bool kLittleEndian, int kUsualLength> class TableRunWriter
+{
+public:
+    TableRunWriter(uchar *out, const EncodedCharacter *entries, int asciiWidth, bool littleEndian,
+                   int usualLength)
+        : m_out(out), m_entries(entries), m_asciiWidth(kAsciiWidth ? kAsciiWidth : asciiWidth),
+          m_littleEndian(kAsciiWidth ? kLittleEndian : littleEndian),
+          m_usualLength(kUsualLength ? kUsualLength : usualLength)
+    {
+    }
+
+    uchar *end() const { return m_out; }
+    void moveTo(uchar *out) { m_out = out; }
+
+    // The first `count` of the 16 bytes at `in` are ASCII (all 16 may be read).
+    void ascii(const uchar *in, int count)
+    {
+        const int width = kAsciiWidth ? kAsciiWidth : m_asciiWidth;
+        if (width == 1)
+            std::memcpy(m_out, in, wide::kStep);
+        else
+            wide::widenAscii(in, m_out, width, kAsciiWidth ? kLittleEndian : m_littleEndian);
+        m_out += size_t(count) * size_t(width);
+    }
+
+    // The first `count` of eight characters, all eight stored (the keys past `count` are 0) but
+    // only those counting, if the table keeps each with its usual length; else where to write
+    // has not moved and the stores count for nothing.
+    bool leadingBlock(const std::array<qsizetype, 8> &keys, int count)
+    {
+        const size_t length = kUsualLength ? size_t(kUsualLength) : size_t(m_usualLength);
+        std::uint64_t all = EncodedCharacter::kUsualBit;
+        for (size_t k = 0; k < 8; ++k) {
+            const EncodedCharacter found = m_entries[keys[k]];
+            all &= found.value();
+            found.writeTo(m_out + k * length);
+        }
+        if (all == 0)
+            return false;
+        m_out += size_t(count) * length;
+        return true;
+    }
+
+    // Eight characters, those with a bit in `ascii` ASCII, each stored where the usual lengths
+    // put it, if the table keeps each with its usual length; else where to write has not moved.
+    bool mixedBlock(const std::array<qsizetype, 8> &keys, unsigned ascii)
+    {
+        const size_t width = kAsciiWidth ? size_t(kAsciiWidth) : size_t(m_asciiWidth);
+        const size_t length = kUsualLength ? size_t(kUsualLength) : size_t(m_usualLength);
+        std::uint64_t all = EncodedCharacter::kUsualBit;
+        size_t offset = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            const EncodedCharacter found = m_entries[keys[k]];
+            all &= found.value();
+            found.writeTo(m_out + offset);
+            offset += (ascii >> k) & 1u ? width : length;
+        }
+        if (all == 0)
+            return false;
+        m_out += offset;
+        return true;
+    }
+
+private:
+    uchar *m_out;
+    const EncodedCharacter *m_entries;
+    int m_asciiWidth;
+    bool m_littleEndian;
+    int m_usualLength;
+};
+
+} // namespace morvelle
