@@ -10,10 +10,9 @@ namespace morvelle
 {
 
 // What OutputTableSink writes in the wide steps over mixed text (legacy input, UTF-16 input), as
-// a value of its own: where to
-// write and the table's entries stay in registers while the steps go on, and the output's lengths
-// are constants for the encodings most written (0: as given at run time). It reaches past what
-// counts as the sink's writes do.
+// a value of its own: where to write and the table's entries stay in registers while the steps
+// go on, and the output's lengths are constants for the encodings most written (0: as given at
+// run time). It reaches past what counts as the sink's writes do.
 template <int kAsciiWidth, bool kLittleEndian, int kUsualLength> class TableRunWriter
 {
 public:
