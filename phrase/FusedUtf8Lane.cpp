@@ -31,7 +31,9 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
-      m_out(out), m_table(table), m_ascii(table.ascii()), m_normalizationFloor(0x110000),
+      m_out(out), m_table(table), m_entries(table.entries()),
+      m_triples(pipeline.chain.front().tripleFilter()), m_ascii(table.ascii()),
+      m_normalizationFloor(0x110000),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
 {
     for (const StageTable &stage : m_normalization)
@@ -204,9 +206,9 @@ FusedUtf8Lane::Quick FusedUtf8Lane::threeByteRead(const char *at, const std::uin
 // at `third` (one the quick run does not read counts as yes).
 bool FusedUtf8Lane::mayGoDeeper(const Quick &first, const Quick &second, const char *third) const
 {
-    const Quick after = quickRead(third, m_table.entries());
+    const Quick after = quickRead(third, m_entries);
     return (after.entry & FusedLaneTable::kLaneStop) ||
-           m_chain.mayContinueThree(first.codePoint, second.codePoint, after.codePoint);
+           m_triples.mayContinue(first.codePoint, second.codePoint, after.codePoint);
 }
 
 // Where the pair filter has let `current` and `following` (at `next`) through, `filtered` what

@@ -86,6 +86,9 @@ private:
     const StageTable *m_onlyNormalization; // the usual case: one stage
     ByteArrayOutput &m_out;
     const FusedLaneTable &m_table;
+    // At hand for the rare steps, which would otherwise reach them through the tables.
+    const std::uint32_t *m_entries;
+    StageTable::TripleFilter m_triples;
     const FusedLaneTable::Ascii &m_ascii;
     char32_t m_normalizationFloor; // no normalization key starts below
     qsizetype m_lookahead;         // bytes a match step may read

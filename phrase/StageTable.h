@@ -98,14 +98,26 @@ public:
                                            offsetof(format::PairSlot, value));
     }
 
-    // Whether a key longer than two characters may start with these three; no means surely
-    // not.
+    // The filter of the first three characters of keys longer than two, as a value a loop can
+    // keep at hand.
+    struct TripleFilter {
+        const unsigned char *words;
+        std::uint32_t bits;
+
+        // Whether a key longer than two characters may start with these three; no means surely
+        // not.
+        bool mayContinue(char32_t first, char32_t second, char32_t third) const
+        {
+            const format::EdgeBits triple = format::tripleBits(first, second, third, bits);
+            return (format::load<std::uint64_t>(words + 8 * std::size_t(triple.word)) &
+                    triple.mask) == triple.mask;
+        }
+    };
+    TripleFilter tripleFilter() const { return {m_tripleFilter, m_header.tripleFilterBits}; }
+
     bool mayContinueThree(char32_t first, char32_t second, char32_t third) const
     {
-        const format::EdgeBits bits =
-            format::tripleBits(first, second, third, m_header.tripleFilterBits);
-        return (format::load<std::uint64_t>(m_tripleFilter + 8 * std::size_t(bits.word)) &
-                bits.mask) == bits.mask;
+        return tripleFilter().mayContinue(first, second, third);
     }
 
     // Whether `node` may have a child along `codePoint`; no means surely not.
