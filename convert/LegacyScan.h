@@ -60,6 +60,13 @@ ScanResult scanOne(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
                : refusedAt(i);
 }
 
+// What makes a pair's key of lead * kTrailCount + trail, as pairKey() does, in the wide steps.
+inline constexpr int kPairOffset =
+    256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
+static_assert(LegacyDecodeTable::pairKey(0xFE, 0xFE) < 0x10000);
+static_assert(LegacyDecodeTable::pairKey(0x81, LegacyDecodeTable::kFirstTrail) ==
+              0x81 * LegacyDecodeTable::kTrailCount + LegacyDecodeTable::kFirstTrail + kPairOffset);
+
 // Hands the run of two-byte characters that starts at in[i] to the sink, eight at a time while
 // 16 bytes are there to read, its tail through the sink's takeRun(), and returns where it ends:
 // `i` when it took none. Each step advances by a constant, so that the next step need not wait for
@@ -68,12 +75,9 @@ ScanResult scanOne(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
 template <typename Sink>
 qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
-    constexpr int kOffset =
-        256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
-    static_assert(LegacyDecodeTable::pairKey(0xFE, 0xFE) < 0x10000);
     while (size - i >= wide::kStep && wide::eightPairs(in + i)) {
         const std::array<qsizetype, 8> keys =
-            wide::numbersOfEightPairs(in + i, LegacyDecodeTable::kTrailCount, kOffset);
+            wide::numbersOfLeadingPairs(in + i, 8, LegacyDecodeTable::kTrailCount, kPairOffset);
         if (!sink.block(keys, in + i, 8))
             return i;
         i += 16;
@@ -105,15 +109,13 @@ template <typename Sink>
 ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
                         qsizetype size, bool atEnd, Sink &sink)
 {
-    constexpr int kOffset =
-        256 - 0x81 * LegacyDecodeTable::kTrailCount - LegacyDecodeTable::kFirstTrail;
     return sink.withRunWriter([&](auto &writer) -> ScanResult {
         while (size - i >= 2 * wide::kStep) {
             const wide::MixedStart start = wide::mixedStart(in + i);
             writer.ascii(in + i, start.ascii);
             const qsizetype pairsAt = i + start.ascii;
             const std::array<qsizetype, 8> keys = wide::numbersOfLeadingPairs(
-                in + pairsAt, start.pairs, LegacyDecodeTable::kTrailCount, kOffset);
+                in + pairsAt, start.pairs, LegacyDecodeTable::kTrailCount, kPairOffset);
             if (writer.leadingBlock(keys, start.pairs)) [[likely]] {
                 i = pairsAt + 2 * start.pairs;
                 if (start.pairs == 8 || in[i] < 0x80) [[likely]]
@@ -121,9 +123,8 @@ ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizety
             } else {
                 i = pairsAt;
             }
-            sink.continueAt(writer.end());
-            const ScanResult step = slowStep(table, in, i, size, atEnd, sink);
-            writer.moveTo(sink.end());
+            const ScanResult step =
+                writer.throughSink(sink, [&] { return slowStep(table, in, i, size, atEnd, sink); });
             if (step.stoppedAt >= 0 || step.consumed == i)
                 return step;
             i = step.consumed;

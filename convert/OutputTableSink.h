@@ -130,7 +130,7 @@ public:
 
     // Calls run(writer) with a TableRunWriter for this output that starts where the sink would
     // write; the sink goes on from where the writer ended. Any other call of the sink meanwhile
-    // must come after continueAt(writer.end()), and the writer go on from end() after it.
+    // goes through writer.throughSink().
     template <typename Run> auto withRunWriter(Run &&run)
     {
         if (m_keepsAscii && m_blockLength == 2)

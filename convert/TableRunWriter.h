@@ -25,7 +25,16 @@ public:
     }
 
     uchar *end() const { return m_out; }
-    void moveTo(uchar *out) { m_out = out; }
+
+    // A step the sink takes itself: from where the writer got to, and the writer goes on from
+    // where the sink ended.
+    template <typename Sink, typename Step> auto throughSink(Sink &sink, Step &&step)
+    {
+        sink.continueAt(m_out);
+        const auto result = step();
+        m_out = sink.end();
+        return result;
+    }
 
     // The first `count` of the 16 bytes at `in` are ASCII (all 16 may be read).
     void ascii(const uchar *in, int count)

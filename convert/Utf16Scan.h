@@ -2,6 +2,8 @@
 
 #include "Scanning.h"
 
+#include <array>
+
 namespace morvelle
 {
 
@@ -46,36 +48,44 @@ ScanResult scanOne(const uchar *in, qsizetype i, qsizetype size, bool littleEndi
 namespace utf16
 {
 
-// The scan below through the sink's run writer: where to write kept in a register, the output's
-// lengths as constants.
-template <typename Sink>
-ScanResult scanWithWriter(const uchar *in, qsizetype size, bool littleEndian, bool atEnd,
-                          Sink &sink)
+// The sink's own wide steps, in the shape of its run writer's.
+template <typename Sink> struct SinkSteps {
+    Sink &sink;
+
+    void ascii(const uchar *in, int count) { sink.asciiWord(in, count); }
+    bool mixedBlock(const std::array<qsizetype, 8> &keys, unsigned ascii)
+    {
+        return sink.mixedBlock(keys, ascii);
+    }
+    template <typename Step> auto throughSink(Sink &, Step &&step) { return step(); }
+};
+
+// The scan, its wide steps taken by `steps` (the sink's run writer, or the sink itself).
+template <typename Sink, typename Steps>
+Q_ALWAYS_INLINE ScanResult scanWith(const uchar *in, qsizetype size, bool littleEndian, bool atEnd,
+                                    Sink &sink, Steps &steps)
 {
-    return sink.withRunWriter([&](auto &writer) -> ScanResult {
-        qsizetype i = 0;
-        while (i < size) {
-            if (size - i >= wide::kStep) {
-                const wide::Utf16Units units = wide::classifyUtf16(in + i, littleEndian);
-                if (units.ascii == 0xFF) {
-                    writer.ascii(units.narrowed.data(), 8);
-                    i += wide::kStep;
-                    continue;
-                }
-                if (!units.surrogates && writer.mixedBlock(units.keys, units.ascii)) {
-                    i += wide::kStep;
-                    continue;
-                }
+    qsizetype i = 0;
+    while (i < size) {
+        if (size - i >= wide::kStep) {
+            const wide::Utf16Units units = wide::classifyUtf16(in + i, littleEndian);
+            if (units.ascii == 0xFF) {
+                steps.ascii(units.narrowed.data(), 8);
+                i += wide::kStep;
+                continue;
             }
-            sink.continueAt(writer.end());
-            const ScanResult one = scanOne(in, i, size, littleEndian, atEnd, sink);
-            writer.moveTo(sink.end());
-            if (one.stoppedAt >= 0 || one.consumed == i)
-                return one;
-            i = one.consumed;
+            if (!units.surrogates && steps.mixedBlock(units.keys, units.ascii)) {
+                i += wide::kStep;
+                continue;
+            }
         }
-        return {size, -1, false};
-    });
+        const ScanResult one = steps.throughSink(
+            sink, [&] { return scanOne(in, i, size, littleEndian, atEnd, sink); });
+        if (one.stoppedAt >= 0 || one.consumed == i)
+            return one;
+        i = one.consumed;
+    }
+    return {size, -1, false};
 }
 
 } // namespace utf16
@@ -83,34 +93,19 @@ ScanResult scanWithWriter(const uchar *in, qsizetype size, bool littleEndian, bo
 // UTF-16 in a given byte order, read as Qt's decoder reads it: every unit is valid, lone
 // surrogates included; only a byte left over at the end of the input is not. Eight units at a
 // time where none of them is a surrogate: all ASCII narrowed to bytes, else as keys that the
-// sink writes where their kind (ASCII or not) says they go.
+// sink writes where their kind (ASCII or not) says they go; through the sink's run writer where
+// it has one (where to write kept in a register, the output's lengths as constants).
 template <typename Sink>
 ScanResult scanUtf16(const uchar *in, qsizetype size, bool littleEndian, bool atEnd, Sink &sink)
 {
     if constexpr (requires { sink.flagsUsualLengths(); }) {
         if (sink.flagsUsualLengths())
-            return utf16::scanWithWriter(in, size, littleEndian, atEnd, sink);
+            return sink.withRunWriter([&](auto &writer) {
+                return utf16::scanWith(in, size, littleEndian, atEnd, sink, writer);
+            });
     }
-    qsizetype i = 0;
-    while (i < size) {
-        if (size - i >= wide::kStep) {
-            const wide::Utf16Units units = wide::classifyUtf16(in + i, littleEndian);
-            if (units.ascii == 0xFF) {
-                sink.asciiWord(units.narrowed.data(), 8);
-                i += wide::kStep;
-                continue;
-            }
-            if (!units.surrogates && sink.mixedBlock(units.keys, units.ascii)) {
-                i += wide::kStep;
-                continue;
-            }
-        }
-        const ScanResult one = utf16::scanOne(in, i, size, littleEndian, atEnd, sink);
-        if (one.stoppedAt >= 0 || one.consumed == i)
-            return one;
-        i = one.consumed;
-    }
-    return {size, -1, false};
+    utf16::SinkSteps<Sink> steps{sink};
+    return utf16::scanWith(in, size, littleEndian, atEnd, sink, steps);
 }
 
 } // namespace morvelle

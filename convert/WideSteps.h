@@ -132,29 +132,6 @@ inline bool eightPairs(const uchar *in)
 #endif
 }
 
-// lead * multiplier + trail + offset for each of the eight pairs at `in`, all at once; the
-// results must fit in 16 bits.
-inline std::array<qsizetype, 8> numbersOfEightPairs(const uchar *in, int multiplier, int offset)
-{
-#ifdef MORVELLE_WIDE_SSE2
-    const __m128i v = load(in);
-    const __m128i leads = _mm_and_si128(v, _mm_set1_epi16(0x00FF)); // little-endian lanes
-    const __m128i trails = _mm_srli_epi16(v, 8);
-    const __m128i numbers = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(leads, _mm_set1_epi16(short(multiplier))), trails),
-        _mm_set1_epi16(short(offset)));
-    return {_mm_extract_epi16(numbers, 0), _mm_extract_epi16(numbers, 1),
-            _mm_extract_epi16(numbers, 2), _mm_extract_epi16(numbers, 3),
-            _mm_extract_epi16(numbers, 4), _mm_extract_epi16(numbers, 5),
-            _mm_extract_epi16(numbers, 6), _mm_extract_epi16(numbers, 7)};
-#else
-    std::array<qsizetype, 8> numbers;
-    for (int k = 0; k < 8; ++k)
-        numbers[size_t(k)] = in[2 * k] * multiplier + in[2 * k + 1] + offset;
-    return numbers;
-#endif
-}
-
 // How text of ASCII and two-byte characters goes on from `in`, judged from the 32 bytes there:
 // how many ASCII bytes come first (up to 16), then how many pairs of a lead byte 81–FE and a
 // trail byte 40–FE (up to 8). Both come from masks of the same bytes, so that a scan that steps
@@ -194,8 +171,8 @@ inline MixedStart mixedStart(const uchar *in)
 #endif
 }
 
-// lead * multiplier + trail + offset for the first `count` of the eight pairs at `in`, 0 past
-// them; the results must fit in 16 bits.
+// lead * multiplier + trail + offset for the first `count` of the eight pairs at `in` (all eight
+// where `count` is 8), 0 past them; the results must fit in 16 bits.
 inline std::array<qsizetype, 8> numbersOfLeadingPairs(const uchar *in, int count, int multiplier,
                                                       int offset)
 {
