@@ -31,9 +31,8 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
-      m_out(out), m_table(table), m_entries(table.entries()),
-      m_triples(pipeline.chain.front().tripleFilter()), m_ascii(table.ascii()),
-      m_normalizationFloor(0x110000),
+      m_out(out), m_entries(table.entries()), m_triples(pipeline.chain.front().tripleFilter()),
+      m_ascii(table.ascii()), m_normalizationFloor(0x110000),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
 {
     for (const StageTable &stage : m_normalization)
@@ -252,7 +251,7 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
                                                           char *&write, Quick &current,
                                                           int &walkLevels) const
 {
-    const std::uint32_t *const entries = m_table.entries();
+    const std::uint32_t *const entries = m_entries;
     const StageTable::PairFilter pairs = m_chain.pairFilter();
     while (true) {
         const std::uint32_t entry = current.entry;
@@ -317,7 +316,7 @@ FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *la
                                                   char *&written) const
 {
     constexpr std::uint32_t kStop = FusedLaneTable::kLaneStop;
-    const std::uint32_t *const entries = m_table.entries();
+    const std::uint32_t *const entries = m_entries;
     const StageTable::PairFilter pairs = m_chain.pairFilter();
     // A local pointer: stores through the caller's could alias the tables' pointers.
     char *write = written;
@@ -434,7 +433,7 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
                 break;
             const bool deeper =
                 (head & format::kPairDeeper) &&
-                m_chain.mayContinueThree(current.codePoint, following.codePoint, after.codePoint);
+                m_triples.mayContinue(current.codePoint, following.codePoint, after.codePoint);
             if (!deeper && (head & (format::kPairTwoCharacters | format::kPairLong)) ==
                                format::kPairTwoCharacters) {
                 const std::uint64_t value = m_chain.pairValue(slot);

@@ -85,9 +85,8 @@ private:
     const std::vector<StageTable> &m_normalization;
     const StageTable *m_onlyNormalization; // the usual case: one stage
     ByteArrayOutput &m_out;
-    const FusedLaneTable &m_table;
-    // At hand for the rare steps, which would otherwise reach them through the tables.
-    const std::uint32_t *m_entries;
+    const std::uint32_t *m_entries; // the lane's table
+    // At hand for the rare steps, which would otherwise reach it through the stage.
     StageTable::TripleFilter m_triples;
     const FusedLaneTable::Ascii &m_ascii;
     char32_t m_normalizationFloor; // no normalization key starts below
