@@ -1,10 +1,13 @@
 #pragma once
 
+#include "LegacyLane.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 namespace morvelle
@@ -63,6 +66,13 @@ public:
     // UTF-16 to UTF-16. Unpaired surrogates are copied as they are. Appends to `out`.
     virtual ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                         ConversionDetails *details = nullptr) const = 0;
+
+    // A lane that converts GBK, GB18030 or Big5 text straight to a legacy output encoding, for
+    // one stream; nullptr where the converter has none (the stream then goes through UTF-8).
+    virtual std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes & /*codes*/) const
+    {
+        return nullptr;
+    }
 };
 
 } // namespace morvelle

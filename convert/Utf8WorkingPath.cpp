@@ -1,5 +1,6 @@
 #include "Utf8WorkingPath.h"
 
+#include "CharacterEncoder.h"
 #include "LegacyDecodeTable.h"
 #include "StreamError.h"
 
@@ -10,6 +11,21 @@ namespace
 {
 
 const QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
+
+// Bytes the general path takes where the legacy lane stops short: enough to get past what
+// stopped it, few enough that the lane soon goes on.
+constexpr qsizetype kGeneralStretch = 4096;
+
+// Where a converter can write legacy input straight as a legacy output.
+std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
+                                          const Encoding &output)
+{
+    if (!LegacyDecodeTable::covers(input.family()) || !LegacyDecodeTable::covers(output.family()))
+        return nullptr;
+    const CharacterEncoder encoder(output);
+    return converter.legacyLane(
+        LegacyDecodeTable::of(input.family()).laneCodes(encoder.unitTable(), input == output));
+}
 
 std::optional<LegacyUtf8Decoder> legacyDecoder(const Encoding &input, const Encoding &output)
 {
@@ -34,7 +50,8 @@ char32_t codePointAt(QByteArrayView utf8, qsizetype offset)
 Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
                                  const Encoding &input, const Encoding &output)
     : m_converter(std::move(converter)), m_input(input), m_output(output),
-      m_decoder(legacyDecoder(input, output)), m_writer(output),
+      m_decoder(legacyDecoder(input, output)), m_lane(legacyLaneFor(*m_converter, input, output)),
+      m_writer(output),
       m_pending(m_decoder ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)
 {
 }
@@ -48,6 +65,27 @@ void Utf8WorkingPath::convert(QByteArrayView block, bool atEnd, QByteArray &out)
 
 qsizetype Utf8WorkingPath::convertPiece(QByteArrayView input, qint64 start, bool atEnd,
                                         QByteArray &out)
+{
+    qsizetype done = 0;
+    while (m_lane) {
+        done += m_lane->convert(input.sliced(done), out);
+        if (done > 0)
+            m_atStart = false; // the lane writes no byte order mark
+        if (input.size() - done <= kGeneralStretch)
+            break;
+        // The lane stopped at what only the general path takes: it takes a stretch from there,
+        // to a place where the lane can go on.
+        const qsizetype taken =
+            convertThroughUtf8(input.sliced(done, kGeneralStretch), start + done, false, out);
+        if (taken == 0)
+            break;
+        done += taken;
+    }
+    return done + convertThroughUtf8(input.sliced(done), start + done, atEnd, out);
+}
+
+qsizetype Utf8WorkingPath::convertThroughUtf8(QByteArrayView input, qint64 start, bool atEnd,
+                                              QByteArray &out)
 {
     Piece piece{input, start, input, atEnd, false};
     qsizetype invalidAt = -1;

@@ -16,6 +16,8 @@ namespace morvelle
 // Any converter on UTF-8, GBK, GB18030 or Big5 input, to any output but UTF-8 from UTF-8 (which
 // Utf8DirectPath takes): the input is read as UTF-8 (legacy bytes decoded to it directly), the
 // converter's UTF-8 conversion runs on it, and its output is written in the output encoding.
+// Where input and output are legacy encodings and the converter has a lane for them, the lane
+// writes most of the text straight, and the rest goes that way.
 // What the converter holds back waits, as input bytes, for the next block. Where input and
 // output are one legacy encoding and a character would not be written back as it came, the
 // converter's sources say which pieces it left alone: those keep their bytes.
@@ -38,6 +40,7 @@ private:
     };
 
     qsizetype convertPiece(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
+    qsizetype convertThroughUtf8(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
     void write(const Piece &piece, QByteArray &out);
     void writeKeepingPieces(const Piece &piece, const ConversionDetails &details,
                             qsizetype consumed, QByteArray &out);
@@ -49,6 +52,7 @@ private:
     Encoding m_input;
     Encoding m_output;
     std::optional<LegacyUtf8Decoder> m_decoder; // for legacy input
+    std::unique_ptr<LegacyLane> m_lane;         // where the converter has one for the encodings
     Utf8OutputWriter m_writer;
     PendingInput m_pending;
     QByteArray m_converted;

@@ -2,7 +2,9 @@
 
 #include "PhraseData.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace morvelle::phrase
@@ -32,6 +34,41 @@ public:
         std::uint64_t startWords[4] = {}; // up to four starting bytes, broadcast for word tests
         int startCount = 0;
         bool manyStarts = false; // more than four starting bytes, or a stop
+
+        // How many of the eight bytes from `at` are ASCII that begins no key, from the first;
+        // only where !manyStarts.
+        template <typename Byte> Q_ALWAYS_INLINE std::uint32_t plainBytes(const Byte *at) const
+        {
+            constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+            constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            std::uint64_t stop = word & kHighBits;
+            for (int k = 0; k < startCount; ++k) {
+                const std::uint64_t same = word ^ startWords[k];
+                stop |= (same - kLowBits) & ~same & kHighBits; // its zero bytes
+            }
+            // The first stop byte: the lowest set high bit, little-endian.
+            return stop ? std::uint32_t(std::countr_zero(stop)) >> 3 : 8;
+        }
+
+        // Copies the ASCII bytes from `at` that begin no key, a word at a time, and moves on
+        // past them; only where !manyStarts, and the first is one of them. Reads and writes up
+        // to eight bytes past the last it copies.
+        template <typename Byte>
+        Q_ALWAYS_INLINE void copyPlain(const Byte *&at, const Byte *laneEnd, char *&write) const
+        {
+            std::uint32_t plain = plainBytes(at);
+            while (plain == 8 && at + 8 < laneEnd) {
+                std::memcpy(write, at, 8);
+                write += 8;
+                at += 8;
+                plain = plainBytes(at);
+            }
+            std::memcpy(write, at, 8);
+            write += plain;
+            at += plain;
+        }
     };
 
     explicit FusedLaneTable(const StagePipeline &pipeline);

@@ -9,19 +9,12 @@ namespace morvelle::phrase
 namespace
 {
 
-constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // The code point of a three-byte character whose bytes begin the word, little-endian.
 char32_t threeByteCodePoint(std::uint32_t word)
 {
     return ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
-}
-
-// Whether some byte of the word is zero.
-std::uint64_t zeroBytes(std::uint64_t word)
-{
-    return (word - kLowBits) & ~word & kHighBits;
 }
 
 } // namespace
@@ -94,41 +87,12 @@ FusedUtf8Lane::Character FusedUtf8Lane::readAny(std::uint32_t word) const
     return {valid ? codePoint : 0, int(length), word, valid && leftAlone(codePoint)};
 }
 
-// How many of the eight bytes from `at` are ASCII that begins no key, from the first; only where
-// few bytes begin keys and the normalization changes no ASCII (!manyStarts).
-std::uint32_t FusedUtf8Lane::plainAsciiBytes(const char *at) const
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    std::uint64_t stop = word & kHighBits;
-    for (int k = 0; k < m_ascii.startCount; ++k)
-        stop |= zeroBytes(word ^ m_ascii.startWords[k]);
-    // The first stop byte: the lowest set high bit, little-endian.
-    return stop ? std::uint32_t(std::countr_zero(stop)) >> 3 : 8;
-}
-
-// Copies the ASCII bytes from `at` that begin no key, a word at a time, and moves on past them;
-// only where !manyStarts, and the first is one of them.
-void FusedUtf8Lane::copyPlainAscii(const char *&at, const char *laneEnd, char *&write) const
-{
-    std::uint32_t plain = plainAsciiBytes(at);
-    while (plain == 8 && at + 8 < laneEnd) {
-        std::memcpy(write, at, 8);
-        write += 8;
-        at += 8;
-        plain = plainAsciiBytes(at);
-    }
-    std::memcpy(write, at, 8);
-    write += plain;
-    at += plain;
-}
-
 // ASCII bytes from `at` that begin no key and that the normalization leaves alone.
 const char *FusedUtf8Lane::asciiRun(const char *at, const char *laneEnd) const
 {
     if (!m_ascii.manyStarts) {
         while (at + 8 <= laneEnd) {
-            const std::uint32_t plain = plainAsciiBytes(at);
+            const std::uint32_t plain = m_ascii.plainBytes(at);
             if (plain < 8)
                 return at + plain;
             at += 8;
@@ -266,7 +230,7 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
             std::memcpy(write, &entry, 4);
             write += 3;
             at = next;
-            copyPlainAscii(at, laneEnd, write);
+            m_ascii.copyPlain(at, laneEnd, write);
             current = quickRead(at, entries);
             if (at >= laneEnd || current.length() != 3 || (current.entry & kNotThreeAlone))
                 return ThreeByteEnd::Again;
@@ -335,8 +299,8 @@ FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *la
             // ASCII a word at a time, here rather than in asciiRun(): Chinese text has runs
             // of every length between its words, and leaving the run for each costs more than
             // the run.
-            if (plainAsciiBytes(at) != 0) {
-                copyPlainAscii(at, laneEnd, write);
+            if (m_ascii.plainBytes(at) != 0) {
+                m_ascii.copyPlain(at, laneEnd, write);
                 current = quickRead(at, entries);
                 continue;
             }

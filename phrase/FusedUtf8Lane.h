@@ -74,8 +74,6 @@ private:
                                          std::uint64_t filtered) const;
     Character readAny(std::uint32_t word) const;
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
-    Q_ALWAYS_INLINE std::uint32_t plainAsciiBytes(const char *at) const;
-    Q_ALWAYS_INLINE void copyPlainAscii(const char *&at, const char *laneEnd, char *&write) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
     static int walkLevelsOf(PairOutcome outcome);

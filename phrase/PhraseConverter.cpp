@@ -1,6 +1,7 @@
 #include "PhraseConverter.h"
 
 #include "AmbiguityCandidates.h"
+#include "FusedLegacyLane.h"
 #include "FusedUtf8Lane.h"
 #include "PipelineConversion.h"
 #include "PipelineTrace.h"
@@ -53,6 +54,13 @@ ConversionStep PhraseConverter::convertUtf8(QByteArrayView text, bool atEnd, QBy
 {
     Report report = Report::of(details);
     return utf8Step(text, atEnd, out, report.wanted() ? &report : nullptr);
+}
+
+std::unique_ptr<LegacyLane> PhraseConverter::legacyLane(const LegacyLaneCodes &codes) const
+{
+    if (!m_fusedLane)
+        return nullptr;
+    return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes);
 }
 
 ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool atEnd,

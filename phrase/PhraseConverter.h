@@ -41,6 +41,8 @@ public:
     ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                 ConversionDetails *details = nullptr) const override;
 
+    std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const override;
+
     // As convertUtf8(), listing the ambiguous pieces of what it appends.
     ConversionStep convertUtf8Ambiguities(QByteArrayView text, bool atEnd, QByteArray &out,
                                           std::vector<AmbiguousPiece> &pieces) const;

@@ -41,7 +41,7 @@ QByteArray everyCharacter(const QString &encoding)
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = LegacyDecodeTable::kFirstTrail; trail <= 0xFE; ++trail) {
             if (table.unitOf(LegacyDecodeTable::pairKey(uchar(lead), uchar(trail))))
-                add(QByteArray{char(lead), char(trail)});
+                add(QByteArray(1, char(lead)) + char(trail));
         }
     }
     if (table.hasFourByteForm()) {

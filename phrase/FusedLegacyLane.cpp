@@ -1,0 +1,306 @@
+#include "FusedLegacyLane.h"
+
+#include "TextCodec.h"
+
+#include <cstring>
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+constexpr std::uint16_t kStop = LegacyLaneTable::kStop;
+
+int utf8Length(char32_t codePoint)
+{
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+// Writes the four bytes of `word`, of which `length` are kept.
+Q_ALWAYS_INLINE char *put(char *write, std::uint32_t word, std::uint32_t length)
+{
+    std::memcpy(write, &word, 4);
+    return write + length;
+}
+
+Q_ALWAYS_INLINE char *put(char *write, EncodedCharacter character)
+{
+    std::uint32_t word;
+    character.writeTo(reinterpret_cast<uchar *>(&word));
+    return put(write, word, std::uint32_t(character.length()));
+}
+
+} // namespace
+
+// Keeps room for eight output bytes for each input byte left, so that the common steps write
+// without looking (a pair's value is at most twice its UTF-8 length in any legacy encoding,
+// and eight UTF-8 bytes); the trie's walk asks for room for its value first.
+class FusedLegacyLane::Output
+{
+public:
+    static constexpr qsizetype kPerInputByte = 8;
+
+    Output(QByteArray &out, qsizetype inputSize) : m_out(out)
+    {
+        const qsizetype written = out.size();
+        m_out.resize(written + kPerInputByte * inputSize + kSlack);
+        m_start = m_out.data() + written;
+    }
+
+    char *start() const { return m_start; }
+    // Room for `bytes` more at `write`, and as much as ever after them for `inputLeft` input
+    // bytes; returns where `write` is now.
+    char *reserve(char *write, qsizetype bytes, qsizetype inputLeft)
+    {
+        const qsizetype room = bytes + kPerInputByte * inputLeft + kSlack;
+        if (m_out.data() + m_out.size() - write >= room)
+            return write;
+        const qsizetype written = write - m_out.data();
+        m_out.resize(written + room);
+        return m_out.data() + written;
+    }
+    void finish(char *write) { m_out.resize(write - m_out.data()); }
+
+private:
+    static constexpr qsizetype kSlack = 64;
+
+    QByteArray &m_out;
+    char *m_start;
+};
+
+FusedLegacyLane::FusedLegacyLane(const StagePipeline &pipeline, const FusedLaneTable &lane,
+                                 const LegacyLaneCodes &codes)
+    : m_chain(pipeline.chain.front()), m_table(lane, codes), m_entries(m_table.entries()),
+      m_units(m_table.units()), m_stopKey(m_table.stopKey()),
+      m_firstBytes(firstBytesOf(codes, m_stopKey)), m_output(codes.output), m_ascii(lane.ascii()),
+      m_pairs(m_chain.pairFilter()), m_triples(m_chain.tripleFilter()),
+      m_margin(4 * qsizetype(m_chain.header().longestKeyCodePoints) + 16)
+{
+}
+
+std::array<FusedLegacyLane::FirstByte, 256>
+FusedLegacyLane::firstBytesOf(const LegacyLaneCodes &codes, std::int32_t stopKey)
+{
+    std::array<FirstByte, 256> bytes;
+    for (size_t byte = 0; byte < 256; ++byte) {
+        const std::int32_t base = codes.pairBase[byte];
+        if (base >= 0)
+            bytes[byte] = {base, 0xFF};
+        else if (base == LegacyLaneCodes::kSingleByte)
+            bytes[byte] = {std::int32_t(byte), 0};
+        else
+            bytes[byte] = {stopKey, 0};
+    }
+    return bytes;
+}
+
+FusedLegacyLane::Read FusedLegacyLane::read(const uchar *at, const FirstByte *firstBytes,
+                                            std::int32_t stopKey)
+{
+    // Without a branch: one byte or two alternate too often in mixed text to predict.
+    const FirstByte first = firstBytes[at[0]];
+    const std::uint32_t trail = at[1] & first.trailMask;
+    const bool formed = trail - LegacyLaneCodes::kFirstTrail <=
+                            unsigned(LegacyLaneCodes::kLastTrail - LegacyLaneCodes::kFirstTrail) ||
+                        first.trailMask == 0;
+    return {formed ? first.base + std::int32_t(trail) : stopKey,
+            1 + std::int32_t(first.trailMask & 1)};
+}
+
+FusedLegacyLane::Read FusedLegacyLane::read(const uchar *at) const
+{
+    return read(at, m_firstBytes.data(), m_stopKey);
+}
+
+qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
+{
+    if (text.size() <= m_margin)
+        return 0;
+    const auto *const begin = reinterpret_cast<const uchar *>(text.data());
+    const uchar *const end = begin + text.size();
+    const uchar *const laneEnd = end - m_margin;
+    Output output(out, text.size());
+    // Locals, and the tables' pointers too: stores through the output could alias anything
+    // whose address is taken.
+    const Entry *const entries = m_entries;
+    const char16_t *const units = m_units;
+    const FirstByte *const firstBytes = m_firstBytes.data();
+    const std::int32_t stopKey = m_stopKey;
+    const StageTable::PairFilter pairs = m_pairs;
+    const uchar *at = begin;
+    char *write = output.start();
+    Read current = read(at, firstBytes, stopKey);
+    while (at < laneEnd) {
+        const Entry entry = entries[current.key];
+        if (entry.info & kStop)
+            break;
+        if (entry.info & LegacyLaneTable::kPlainAscii) {
+            m_ascii.copyPlain(at, laneEnd, write);
+            current = read(at, firstBytes, stopKey);
+            continue;
+        }
+        const uchar *next = at + current.length;
+        const Read following = read(next, firstBytes, stopKey);
+        // Most characters may begin a longer key, and the pair filter rules out most pairs.
+        // It is asked by the characters of the small table, not of the entries, so that its
+        // word is not waiting for them. Where the next character is not one the lane reads,
+        // pairStep() stops.
+        const std::uint64_t filtered =
+            (entry.info & LegacyLaneTable::kContinues)
+                ? pairs.classify(units[current.key], units[following.key]) |
+                      (following.key == stopKey ? StageTable::PairFilter::kMaySettle : 0)
+                : 0;
+        if (filtered | (entry.info & LegacyLaneTable::kSpecial)) [[unlikely]] {
+            const PairOutcome outcome = (entry.info & LegacyLaneTable::kSpecial)
+                                            ? PairOutcome::Walk
+                                            : pairStep(current, following, filtered, at, write);
+            if (outcome == PairOutcome::Stop)
+                break;
+            if (outcome == PairOutcome::Walk || outcome == PairOutcome::WalkDeeper) {
+                const int knownLevels = (entry.info & LegacyLaneTable::kSpecial) ? 0
+                                        : outcome == PairOutcome::Walk           ? 1
+                                                                                 : 2;
+                const Progress progress = walk({at, write}, knownLevels, end, output);
+                if (!progress.at)
+                    break;
+                at = progress.at;
+                write = progress.write;
+            }
+            if (outcome != PairOutcome::Alone) {
+                current = read(at, firstBytes, stopKey);
+                continue;
+            }
+        }
+        std::memcpy(write, &entry.output, 2);
+        write += entry.outputLength();
+        at = next;
+        current = following;
+    }
+    output.finish(write);
+    return at - begin;
+}
+
+// Where the pair filter has let `current` and `following` through, `filtered` what it said:
+// the pair table (or, for a pair that only begins longer keys, the triple filter) settles the
+// step, or leaves it to the trie's walk.
+FusedLegacyLane::PairOutcome FusedLegacyLane::pairStep(Read current, Read following,
+                                                       std::uint64_t filtered, const uchar *&at,
+                                                       char *&write) const
+{
+    if (entryOf(following).info & kStop)
+        return PairOutcome::Stop;
+    const uchar *third = at + current.length + following.length;
+    if (!(filtered & StageTable::PairFilter::kMaySettle))
+        return mayGoDeeper(current, following, third) ? PairOutcome::WalkDeeper
+                                                      : PairOutcome::Alone;
+    const std::uint32_t slot = m_chain.findPair(m_units[current.key], m_units[following.key]);
+    if (slot == format::kNone)
+        return PairOutcome::Alone;
+    const format::PairHead head = m_chain.pairHead(slot);
+    if (head & format::kPairLong)
+        return PairOutcome::Walk;
+    if ((head & format::kPairDeeper) && mayGoDeeper(current, following, third))
+        return PairOutcome::WalkDeeper;
+    if (!(head & format::kPairTwoCharacters))
+        return PairOutcome::Alone;
+    const std::uint64_t value = m_chain.pairValue(slot);
+    char bytes[8];
+    std::memcpy(bytes, &value, 8);
+    char *const written = writeUtf8(bytes, (head >> format::kPairLengthShift) & 15, write);
+    if (!written)
+        return PairOutcome::Stop;
+    write = written;
+    at = third;
+    return PairOutcome::Taken;
+}
+
+// Whether a key of three or more characters may start with these (a stop counts as yes: the
+// walk finds it).
+bool FusedLegacyLane::mayGoDeeper(Read first, Read second, const uchar *third) const
+{
+    const Read after = read(third);
+    return (entryOf(after).info & kStop) ||
+           m_triples.mayContinue(m_units[first.key], m_units[second.key], m_units[after.key]);
+}
+
+// The trie's walk from the character at `from.at`, as FusedUtf8Lane's match step: reads only
+// what it needs, the first `knownLevels` characters after the first let through by the filters
+// already; stops the lane, writing nothing, at anything the lane does not read or write.
+FusedLegacyLane::Progress FusedLegacyLane::walk(Progress from, int knownLevels, const uchar *end,
+                                                Output &output) const
+{
+    const Read current = read(from.at);
+    const char32_t first = m_units[current.key];
+    format::Node node;
+    m_chain.firstNode(first, node);
+    const uchar *cursor = from.at + current.length;
+    for (int level = 0; node.slotBits != 0; ++level) {
+        const Read character = read(cursor);
+        if (entryOf(character).info & kStop)
+            return {nullptr, from.write};
+        format::Node child;
+        if (!m_chain.child(node, m_units[character.key], child, level < knownLevels))
+            break;
+        node = child;
+        cursor += character.length;
+    }
+    if (!(node.flags & format::kHasEntry)) {
+        // No key here: the character alone, as it is.
+        const EncodedCharacter own = m_output[first];
+        if (own.isEmpty())
+            return {nullptr, from.write};
+        return {from.at + current.length, put(from.write, own)};
+    }
+    const char *value;
+    qsizetype valueLength;
+    char inlineValue[4];
+    if (node.flags & format::kInlineValue) {
+        std::memcpy(inlineValue, &node.value, 4);
+        value = inlineValue;
+        valueLength = node.valueUtf8Length;
+    } else if (!(node.flags & format::kLongEntry) && node.valueUtf8Length <= 16) {
+        value = m_chain.utf8Pool() + node.value;
+        valueLength = node.valueUtf8Length;
+    } else {
+        const format::Value chosen = m_chain.entry(node.entry).value;
+        value = m_chain.utf8(chosen);
+        valueLength = chosen.utf8Length;
+    }
+    const uchar *after = afterKey(from.at, Utf8Codec::keyLength(m_chain, node));
+    // Each byte of UTF-8 is at most two of a legacy encoding.
+    char *const write = output.reserve(from.write, 2 * valueLength + 4, end - after);
+    char *const written = writeUtf8(value, valueLength, write);
+    if (!written)
+        return {nullptr, write};
+    return {after, written};
+}
+
+// Where a key of the characters from `at` ends, given its UTF-8 length: the walk has read them.
+const uchar *FusedLegacyLane::afterKey(const uchar *at, qsizetype keyUtf8Length) const
+{
+    for (qsizetype utf8 = 0; utf8 < keyUtf8Length;) {
+        const Read character = read(at);
+        utf8 += utf8Length(m_units[character.key]);
+        at += character.length;
+    }
+    return at;
+}
+
+// A value, valid UTF-8, in the output's bytes at `write`; returns where they end, or nullptr
+// where the output cannot hold one of its characters (what was written then does not count).
+char *FusedLegacyLane::writeUtf8(const char *value, qsizetype length, char *write) const
+{
+    for (qsizetype offset = 0; offset < length;) {
+        const Utf8Codec::Character character = Utf8Codec::decode(value + offset, value + length);
+        const EncodedCharacter bytes =
+            character.codePoint < 0x10000 ? m_output[character.codePoint] : EncodedCharacter();
+        if (bytes.isEmpty())
+            return nullptr;
+        write = put(write, bytes);
+        offset += character.length;
+    }
+    return write;
+}
+
+} // namespace morvelle::phrase

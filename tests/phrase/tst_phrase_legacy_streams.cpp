@@ -1,0 +1,172 @@
+// Phrase conversions of GBK, GB18030 and Big5 streams, where the converter writes the legacy
+// text straight into the output encoding: the same bytes, the same error at the same offset, as
+// the way through UTF-8 gives, in one go and in blocks of every size.
+
+#include "CharacterEncoder.h"
+#include "EmbeddedConfigurations.h"
+#include "LegacyDecodeTable.h"
+#include "StreamTestSupport.h"
+
+#include <QStringEncoder>
+#include <QTest>
+
+using namespace morvelle;
+using namespace morvelle::streamtest;
+
+Q_DECLARE_METATYPE(std::shared_ptr<const TextConverter>)
+
+namespace
+{
+
+using Converter = std::shared_ptr<const TextConverter>;
+
+// The same conversion offering no legacy lane: the stream goes through UTF-8.
+class ThroughUtf8 : public TextConverter
+{
+public:
+    explicit ThroughUtf8(Converter inner) : m_inner(std::move(inner)) {}
+
+    ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
+                               ConversionDetails *details) const override
+    {
+        return m_inner->convertUtf8(text, atEnd, out, details);
+    }
+    ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
+                                ConversionDetails *details) const override
+    {
+        return m_inner->convertUtf16(text, atEnd, out, details);
+    }
+
+private:
+    Converter m_inner;
+};
+
+Converter embedded(const char *name)
+{
+    return phrase::embeddedConverter(QString::fromLatin1(name), {});
+}
+
+bool hasLane(const TextConverter &converter, const QString &in, const QString &out)
+{
+    const CharacterEncoder encoder(Encoding::fromName(out));
+    return converter.legacyLane(LegacyDecodeTable::of(Encoding::fromName(in).family())
+                                    .laneCodes(encoder.unitTable(), in == out)) != nullptr;
+}
+
+// Text in the encoding, with what it cannot hold left out.
+QByteArray encodable(const QString &text, const QString &encoding)
+{
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text[at].isHighSurrogate() ? 2 : 1;
+        QStringEncoder encoder(qPrintable(encoding), QStringConverter::Flag::Stateless);
+        const QByteArray character = encoder.encode(QStringView(text).sliced(at, length));
+        if (!encoder.hasError())
+            bytes += character;
+        at += length;
+    }
+    return bytes;
+}
+
+// The characters the encoding would write back as other bytes, as they are read.
+QList<QByteArray> unfaithfulCharacters(const QString &encoding)
+{
+    const LegacyDecodeTable &table = LegacyDecodeTable::of(Encoding::fromName(encoding).family());
+    const CharacterEncoder encoder(Encoding::fromName(encoding));
+    QList<QByteArray> found;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = LegacyDecodeTable::kFirstTrail; trail <= 0xFE; ++trail) {
+            const std::optional<char16_t> unit =
+                table.unitOf(LegacyDecodeTable::pairKey(uchar(lead), uchar(trail)));
+            const EncodedCharacter bytes = unit ? encoder.encode(*unit) : EncodedCharacter();
+            if (unit && (bytes.length() != 2 || bytes.byte(0) != lead || bytes.byte(1) != trail))
+                found.append(QByteArray(1, char(lead)) + char(trail));
+        }
+    }
+    return found;
+}
+
+// The text with those characters after its line breaks, in turn.
+QByteArray withUnfaithful(QByteArray text, const QString &encoding)
+{
+    const QList<QByteArray> unfaithful = unfaithfulCharacters(encoding);
+    qsizetype next = 0;
+    for (qsizetype at = text.indexOf('\n'); at >= 0 && !unfaithful.isEmpty();
+         at = text.indexOf('\n', at + 1)) {
+        const QByteArray &character = unfaithful[next++ % unfaithful.size()];
+        text.insert(at + 1, character);
+        at += character.size();
+    }
+    return text;
+}
+
+// Prose with phrases, the longest keys (twelve characters), ASCII that begins keys (SQL注入,
+// PN结), full-width punctuation, line breaks, a euro sign (GBK's single byte 80), GB18030's
+// four-byte forms (é, 𠀀), a byte order mark, long runs with nothing to cut at; many times, so
+// that the lane has room to run and blocks cut everything somewhere.
+QString mixedText()
+{
+    const QString paragraph = QStringLiteral(
+        "我的头发很长。苏维埃社会主义共和国联盟，虚心使人进步骄傲使人落后。大目乾連冥間救母變文\n"
+        "鼠标和软件在里面，干了干燥的衣服。SQL注入攻击和PN结\r\n"
+        "香港的士，宇宙飞船€ café 𠀀\uFEFF头发头发发展发干了干了头发发发\n"
+        "後來，電腦軟體與網路；臺灣的計程車、資訊科技。   \t乾燥\n");
+    QString text;
+    for (int i = 0; text.size() < 30000; ++i)
+        text += paragraph.left(paragraph.size() - i % 23) + QString(i % 7, u' ');
+    return text;
+}
+
+} // namespace
+
+class TestPhraseLegacyStreams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsThroughUtf8_data()
+    {
+        QTest::addColumn<Converter>("converter");
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QByteArray>("input");
+        const QList<QPair<QString, QString>> encodings = {
+            {"GBK", "GBK"},  {"GB18030", "GB18030"}, {"Big5", "Big5"},
+            {"GBK", "Big5"}, {"Big5", "GB18030"},    {"GB18030", "GBK"},
+        };
+        for (const char *name : {"s2t", "t2s", "t2tw", "t2jp"}) {
+            for (const auto &[in, out] : encodings) {
+                const QByteArray text = withUnfaithful(encodable(mixedText(), in), in);
+                QByteArray invalid = text;
+                invalid.insert(invalid.size() / 2 + 1, "\xFF");
+                const QByteArray cutOff = text + "\x81";
+                const QString row = QStringLiteral("%1 %2 to %3").arg(name, in, out);
+                QTest::addRow("%s", qPrintable(row)) << embedded(name) << in << out << text;
+                QTest::addRow("%s, an invalid byte", qPrintable(row))
+                    << embedded(name) << in << out << invalid;
+                QTest::addRow("%s, a lead byte at the end", qPrintable(row))
+                    << embedded(name) << in << out << cutOff;
+            }
+        }
+    }
+
+    // Blocks of every size, and with characters the output cannot hold (Big5 has no
+    // simplified-only characters, GBK none of the Taiwan forms): the same error at the same
+    // offset.
+    void sameAsThroughUtf8()
+    {
+        QFETCH(Converter, converter);
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFETCH(QByteArray, input);
+        QVERIFY(hasLane(*converter, in, out));
+        const Converter throughUtf8 = std::make_shared<ThroughUtf8>(converter);
+        const Outcome expected = oneShot(input, in, out, throughUtf8);
+        QCOMPARE(oneShot(input, in, out, converter), expected);
+        for (const qsizetype blockSize : {1, 2, 3, 7, 64, 1000, 4096, 5000})
+            QCOMPARE(inBlocks(input, blockSize, in, out, converter), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhraseLegacyStreams)
+#include "tst_phrase_legacy_streams.moc"
