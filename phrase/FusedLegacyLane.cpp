@@ -11,6 +11,10 @@ namespace
 {
 
 constexpr std::uint16_t kStop = LegacyLaneTable::kStop;
+// Masks the bits that are 2 for a character of the two-byte loop: its value of two bytes, and
+// nothing else to do.
+constexpr std::uint16_t kPlainTwo = LegacyLaneTable::kLengthMask | LegacyLaneTable::kSpecial |
+                                    LegacyLaneTable::kStop | LegacyLaneTable::kPlainAscii;
 
 int utf8Length(char32_t codePoint)
 {
@@ -132,7 +136,7 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
     char *write = output.start();
     Read current = read(at, firstBytes, stopKey);
     while (at < laneEnd) {
-        const Entry entry = entries[current.key];
+        Entry entry = entries[current.key];
         if (entry.info & kStop)
             break;
         if (entry.info & LegacyLaneTable::kPlainAscii) {
@@ -140,17 +144,43 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
             current = read(at, firstBytes, stopKey);
             continue;
         }
-        const uchar *next = at + current.length;
-        const Read following = read(next, firstBytes, stopKey);
         // Most characters may begin a longer key, and the pair filter rules out most pairs.
         // It is asked by the characters of the small table, not of the entries, so that its
         // word is not waiting for them. Where the next character is not one the lane reads,
         // pairStep() stops.
-        const std::uint64_t filtered =
-            (entry.info & LegacyLaneTable::kContinues)
-                ? pairs.classify(units[current.key], units[following.key]) |
-                      (following.key == stopKey ? StageTable::PairFilter::kMaySettle : 0)
-                : 0;
+        const auto filter = [&](const Entry &first, Read firstRead, Read second) {
+            return (first.info & LegacyLaneTable::kContinues)
+                       ? pairs.classify(units[firstRead.key], units[second.key]) |
+                             (second.key == stopKey ? StageTable::PairFilter::kMaySettle : 0)
+                       : 0;
+        };
+        Read following;
+        std::uint64_t filtered;
+        if (current.length == 2 && (entry.info & kPlainTwo) == 2) {
+            // Characters of two bytes with values of two (most of Chinese text) in a loop of
+            // their own: with the lengths known, no read waits for the one before.
+            while (true) {
+                following = read(at + 2, firstBytes, stopKey);
+                filtered = filter(entry, current, following);
+                if (filtered) [[unlikely]]
+                    break;
+                std::memcpy(write, &entry.output, 2);
+                write += 2;
+                at += 2;
+                current = following;
+                if (at >= laneEnd || following.length != 2)
+                    break;
+                entry = entries[following.key];
+                if ((entry.info & kPlainTwo) != 2)
+                    break;
+            }
+            if (!filtered)
+                continue;
+        } else {
+            following = read(at + current.length, firstBytes, stopKey);
+            filtered = filter(entry, current, following);
+        }
+        const uchar *next = at + current.length;
         if (filtered | (entry.info & LegacyLaneTable::kSpecial)) [[unlikely]] {
             const PairOutcome outcome = (entry.info & LegacyLaneTable::kSpecial)
                                             ? PairOutcome::Walk
