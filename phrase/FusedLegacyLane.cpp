@@ -132,6 +132,9 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
     const FirstByte *const firstBytes = m_firstBytes.data();
     const std::int32_t stopKey = m_stopKey;
     const StageTable::PairFilter pairs = m_pairs;
+    const auto betweenKeys = [this](uchar byte) {
+        return byte < 0x80 && m_ascii.betweenKeys[byte];
+    };
     const uchar *at = begin;
     char *write = output.start();
     Read current = read(at, firstBytes, stopKey);
@@ -161,16 +164,27 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
             // their own: with the lengths known, no read waits for the one before.
             while (true) {
                 following = read(at + 2, firstBytes, stopKey);
-                filtered = filter(entry, current, following);
-                if (filtered) [[unlikely]]
+                if (following.length != 2 && betweenKeys(at[2])) [[unlikely]] {
+                    // ASCII that occurs in no key (a space, a line break): the character is
+                    // alone, and the ASCII is copied, without leaving the loop.
+                    std::memcpy(write, &entry.output, 2);
+                    write += 2;
+                    at += 2;
+                    m_ascii.copyPlain(at, laneEnd, write);
+                    current = read(at, firstBytes, stopKey);
+                    filtered = 0;
+                } else {
+                    filtered = filter(entry, current, following);
+                    if (filtered) [[unlikely]]
+                        break;
+                    std::memcpy(write, &entry.output, 2);
+                    write += 2;
+                    at += 2;
+                    current = following;
+                }
+                if (at >= laneEnd || current.length != 2)
                     break;
-                std::memcpy(write, &entry.output, 2);
-                write += 2;
-                at += 2;
-                current = following;
-                if (at >= laneEnd || following.length != 2)
-                    break;
-                entry = entries[following.key];
+                entry = entries[current.key];
                 if ((entry.info & kPlainTwo) != 2)
                     break;
             }
