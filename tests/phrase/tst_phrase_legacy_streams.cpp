@@ -3,8 +3,10 @@
 // the way through UTF-8 gives, in one go and in blocks of every size.
 
 #include "CharacterEncoder.h"
+#include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
 #include "LegacyDecodeTable.h"
+#include "PhraseTesting.h"
 #include "StreamTestSupport.h"
 
 #include <QStringEncoder>
@@ -148,6 +150,15 @@ private slots:
                     << embedded(name) << in << out << cutOff;
             }
         }
+        // Keys that hold ASCII after a character, pairs that begin only longer keys, pairs
+        // that are keys and begin longer ones; long enough for the lane.
+        const Converter pairs =
+            phrase::loadConfigurationFile(phrase_testing::fixture("lane-pairs.json"), {});
+        const QString pairText =
+            QStringLiteral("号A 号 A 卡拉OK 卡拉 OK\n天下人 天下事 头发短 头发长 ").repeated(40);
+        for (const char *encoding : {"GBK", "GB18030"})
+            QTest::addRow("pairs of a fixture, %s", encoding)
+                << pairs << QString(encoding) << QString(encoding) << encodable(pairText, encoding);
     }
 
     // Blocks of every size, and with characters the output cannot hold (Big5 has no
