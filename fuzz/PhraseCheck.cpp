@@ -3,6 +3,7 @@
 #include "ConfigurationCompiler.h"
 #include "ConfigurationError.h"
 #include "ConfigurationLoader.h"
+#include "LegacyLaneCheck.h"
 #include "MarisaDictionaryReader.h"
 #include "PhraseData.h"
 #include "PhraseDataWriter.h"
@@ -48,8 +49,10 @@ QString checkLexicon(const Lexicon &lexicon)
 
 // What a converter must do with any text: the same in both encodings, the same cut anywhere,
 // the same with details asked for, and details that fit its output.
-QString checkConversions(const PhraseConverter &converter, QByteArrayView sample)
+QString checkConversions(const std::shared_ptr<const PhraseConverter> &shared,
+                         QByteArrayView sample)
 {
+    const PhraseConverter &converter = *shared;
     sample = sample.first(std::min(sample.size(), kLongestSample));
     const Utf8Validity validity = validateUtf8(sample, true);
     QByteArray whole;
@@ -98,7 +101,7 @@ QString checkConversions(const PhraseConverter &converter, QByteArrayView sample
             mark.candidates.front().toUtf8() != whole.mid(mark.offset, mark.length))
             return QStringLiteral("a mark out of range or not of the output");
     }
-    return {};
+    return checkLegacyLane(shared, valid, sample);
 }
 
 std::shared_ptr<const PhraseConverter> converterOf(std::shared_ptr<const Lexicon> lexicon)
@@ -140,7 +143,7 @@ QString checkTextDictionary(QByteArrayView bytes)
         return fault;
     if (lexicon->size() == 0 || std::size_t(lexicon->size()) > kMostEntries)
         return {};
-    return checkConversions(*converterOf(lexicon), sampleOf(*lexicon));
+    return checkConversions(converterOf(lexicon), sampleOf(*lexicon));
 }
 
 struct Ocd2 {
@@ -263,7 +266,7 @@ QString checkConfiguration(QByteArrayView bytes, bool includeTofu)
                    ? QStringLiteral("an error without a file or a reason")
                    : QString();
     }
-    return checkConversions(*converter, bytes.sliced(second + 1));
+    return checkConversions(converter, bytes.sliced(second + 1));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "HoldingConverter.h"
 #include "StreamConverter.h"
 #include "StreamError.h"
+#include "StreamOutcome.h"
 #include "TextConversion.h"
 
 #include <QStringDecoder>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <variant>
 
 namespace morvelle
 {
@@ -53,33 +53,7 @@ std::optional<StreamCase> readCase(QByteArrayView fuzzInput)
     return streamCase;
 }
 
-using Outcome = std::variant<QByteArray, StreamError>;
 using Converter = std::shared_ptr<const TextConverter>;
-
-QString describe(const Outcome &outcome)
-{
-    if (const auto *error = std::get_if<StreamError>(&outcome))
-        return QStringLiteral("error \"%1\"").arg(error->message());
-    return QStringLiteral("%1 bytes %2")
-        .arg(std::get<QByteArray>(outcome).size())
-        .arg(QString::fromLatin1(std::get<QByteArray>(outcome).left(48).toHex()));
-}
-
-bool sameError(const StreamError &a, const StreamError &b)
-{
-    return a.kind() == b.kind() && a.encoding() == b.encoding() &&
-           a.byteOffset() == b.byteOffset() && a.codePoint() == b.codePoint() &&
-           a.message() == b.message();
-}
-
-bool sameOutcome(const Outcome &a, const Outcome &b)
-{
-    if (a.index() != b.index())
-        return false;
-    if (const auto *error = std::get_if<StreamError>(&a))
-        return sameError(*error, std::get<StreamError>(b));
-    return std::get<QByteArray>(a) == std::get<QByteArray>(b);
-}
 
 Outcome convertOneShot(const StreamCase &streamCase, const Converter &converter)
 {

@@ -10,19 +10,37 @@ namespace
 
 constexpr LegacyLaneTable::Entry kStopEntry{0, LegacyLaneTable::kStop};
 
-// The character of a value of one character in a CharEntry (UTF-8, little-endian, its length
-// above), which is never supplementary.
-char32_t valueCodePoint(std::uint32_t entry)
+// A value of a CharEntry (up to three bytes of UTF-8, little-endian, their count above) in the
+// output's bytes, when they are at most two: `length` 0 for a deleted character, -1 where
+// the output cannot hold a character of it, 3 where they are more than two.
+struct WrittenValue {
+    std::uint16_t bytes = 0;
+    int length = 0;
+};
+
+WrittenValue writtenValue(std::uint32_t entry, const EncodedCharacter *output)
 {
-    const std::uint32_t length = (entry >> format::kCharLengthShift) & 3;
-    const std::uint32_t b0 = entry & 0xFF;
-    const std::uint32_t b1 = (entry >> 8) & 0x3F;
-    const std::uint32_t b2 = (entry >> 16) & 0x3F;
-    if (length == 1)
-        return b0;
-    if (length == 2)
-        return ((b0 & 0x1F) << 6) | b1;
-    return ((b0 & 0x0F) << 12) | (b1 << 6) | b2;
+    const int utf8Length = int((entry >> format::kCharLengthShift) & 3);
+    const uchar utf8[3] = {uchar(entry), uchar(entry >> 8), uchar(entry >> 16)};
+    uchar written[16];
+    int length = 0;
+    for (int at = 0; at < utf8Length;) {
+        const uchar lead = utf8[at];
+        const int size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        char32_t codePoint = size == 1 ? lead : lead & (0x7F >> size);
+        for (int k = 1; k < size; ++k)
+            codePoint = (codePoint << 6) | (utf8[at + k] & 0x3F);
+        const EncodedCharacter bytes = output[codePoint];
+        if (bytes.isEmpty())
+            return {0, -1};
+        bytes.writeTo(written + length);
+        length += bytes.length();
+        at += size;
+    }
+    WrittenValue value;
+    value.length = std::min(length, 3);
+    std::memcpy(&value.bytes, written, 2);
+    return value;
 }
 
 // Whether two hold the same bytes, whatever marks they carry.
@@ -30,16 +48,6 @@ bool sameBytes(EncodedCharacter a, EncodedCharacter b)
 {
     constexpr std::uint64_t kBytes = 0xFFFFFFFFull | EncodedCharacter::kLengthBits;
     return (a.value() & kBytes) == (b.value() & kBytes);
-}
-
-// The first two bytes, in order.
-std::uint16_t firstTwoBytes(EncodedCharacter character)
-{
-    uchar bytes[4];
-    character.writeTo(bytes);
-    std::uint16_t two;
-    std::memcpy(&two, bytes, 2);
-    return two;
 }
 
 } // namespace
@@ -75,17 +83,17 @@ LegacyLaneTable::Entry LegacyLaneTable::entryOf(std::int32_t key, EncodedCharact
         return kStopEntry; // no character
     const std::uint32_t stageEntry = lane.entries()[unit];
     // Every entry of the lane's table has a value, the character's own where the stage keeps it.
-    const EncodedCharacter value = codes.output[valueCodePoint(stageEntry)];
+    const WrittenValue value = writtenValue(stageEntry, codes.output);
     // A value the output cannot hold, or a character it would not write back as it came, is
     // left to the general path, which reports the one and keeps the bytes of the other.
     const bool unfaithful = codes.sameEncoding && !sameBytes(codes.output[unit], own);
-    if ((stageEntry & FusedLaneTable::kLaneStop) || value.isEmpty() || unfaithful)
+    if ((stageEntry & FusedLaneTable::kLaneStop) || value.length < 0 || unfaithful)
         return kStopEntry;
     const FusedLaneTable::Ascii &ascii = lane.ascii();
     const bool plainAscii = key < 0x80 && !ascii.manyStarts && !ascii.starts[key];
-    const bool special = (stageEntry & format::kCharSpecial) || value.length() > 2;
-    return {firstTwoBytes(value),
-            std::uint16_t((special ? 0 : value.length()) | (plainAscii ? kPlainAscii : 0) |
+    const bool special = (stageEntry & format::kCharSpecial) || value.length > 2;
+    return {value.bytes,
+            std::uint16_t((special ? 0 : value.length) | (plainAscii ? kPlainAscii : 0) |
                           (stageEntry & format::kCharContinues ? kContinues : 0) |
                           (special ? kSpecial : 0))};
 }

@@ -6,8 +6,10 @@
 #include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
 #include "LegacyDecodeTable.h"
+#include "LegacyLaneCheck.h"
 #include "PhraseTesting.h"
 #include "StreamTestSupport.h"
+#include "ThroughUtf8Converter.h"
 
 #include <QStringEncoder>
 #include <QTest>
@@ -22,52 +24,9 @@ namespace
 
 using Converter = std::shared_ptr<const TextConverter>;
 
-// The same conversion offering no legacy lane: the stream goes through UTF-8.
-class ThroughUtf8 : public TextConverter
-{
-public:
-    explicit ThroughUtf8(Converter inner) : m_inner(std::move(inner)) {}
-
-    ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
-                               ConversionDetails *details) const override
-    {
-        return m_inner->convertUtf8(text, atEnd, out, details);
-    }
-    ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
-                                ConversionDetails *details) const override
-    {
-        return m_inner->convertUtf16(text, atEnd, out, details);
-    }
-
-private:
-    Converter m_inner;
-};
-
 Converter embedded(const char *name)
 {
     return phrase::embeddedConverter(QString::fromLatin1(name), {});
-}
-
-bool hasLane(const TextConverter &converter, const QString &in, const QString &out)
-{
-    const CharacterEncoder encoder(Encoding::fromName(out));
-    return converter.legacyLane(LegacyDecodeTable::of(Encoding::fromName(in).family())
-                                    .laneCodes(encoder.unitTable(), in == out)) != nullptr;
-}
-
-// Text in the encoding, with what it cannot hold left out.
-QByteArray encodable(const QString &text, const QString &encoding)
-{
-    QByteArray bytes;
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype length = text[at].isHighSurrogate() ? 2 : 1;
-        QStringEncoder encoder(qPrintable(encoding), QStringConverter::Flag::Stateless);
-        const QByteArray character = encoder.encode(QStringView(text).sliced(at, length));
-        if (!encoder.hasError())
-            bytes += character;
-        at += length;
-    }
-    return bytes;
 }
 
 // The characters the encoding would write back as other bytes, as they are read.
@@ -138,7 +97,7 @@ private slots:
         };
         for (const char *name : {"s2t", "t2s", "t2tw", "t2jp"}) {
             for (const auto &[in, out] : encodings) {
-                const QByteArray text = withUnfaithful(encodable(mixedText(), in), in);
+                const QByteArray text = withUnfaithful(encodableIn(mixedText(), in), in);
                 QByteArray invalid = text;
                 invalid.insert(invalid.size() / 2 + 1, "\xFF");
                 const QByteArray cutOff = text + "\x81";
@@ -158,7 +117,8 @@ private slots:
             QStringLiteral("号A 号 A 卡拉OK 卡拉 OK\n天下人 天下事 头发短 头发长 ").repeated(40);
         for (const char *encoding : {"GBK", "GB18030"})
             QTest::addRow("pairs of a fixture, %s", encoding)
-                << pairs << QString(encoding) << QString(encoding) << encodable(pairText, encoding);
+                << pairs << QString(encoding) << QString(encoding)
+                << encodableIn(pairText, encoding);
     }
 
     // Blocks of every size, and with characters the output cannot hold (Big5 has no
@@ -170,8 +130,8 @@ private slots:
         QFETCH(QString, in);
         QFETCH(QString, out);
         QFETCH(QByteArray, input);
-        QVERIFY(hasLane(*converter, in, out));
-        const Converter throughUtf8 = std::make_shared<ThroughUtf8>(converter);
+        QVERIFY(hasLegacyLane(*converter, in, out));
+        const Converter throughUtf8 = std::make_shared<ThroughUtf8Converter>(converter);
         const Outcome expected = oneShot(input, in, out, throughUtf8);
         QCOMPARE(oneShot(input, in, out, converter), expected);
         for (const qsizetype blockSize : {1, 2, 3, 7, 64, 1000, 4096, 5000})

@@ -1,0 +1,104 @@
+#include "LegacyLaneCheck.h"
+
+#include "CharacterEncoder.h"
+#include "LegacyDecodeTable.h"
+#include "StreamConverter.h"
+#include "StreamOutcome.h"
+#include "ThroughUtf8Converter.h"
+
+#include <QStringEncoder>
+#include <array>
+
+namespace morvelle
+{
+
+namespace
+{
+
+using Converter = std::shared_ptr<const TextConverter>;
+
+// Long enough for the lane to run past its margin, short enough to convert in many ways.
+constexpr int kRepeats = 4;
+constexpr std::array<qsizetype, 3> kBlockSizes = {1, 5, 64};
+
+Outcome convertIn(QByteArrayView input, qsizetype blockSize, const Converter &converter,
+                  const Encoding &in, const Encoding &out)
+{
+    try {
+        if (blockSize == 0)
+            return convertBytes(input, converter, in, out);
+        StreamConverter stream(converter, in, out);
+        QByteArray bytes;
+        for (qsizetype at = 0; at < input.size(); at += blockSize)
+            stream.convert(input.sliced(at, std::min(blockSize, input.size() - at)), bytes);
+        stream.finish(bytes);
+        return bytes;
+    } catch (const StreamError &error) {
+        return error;
+    }
+}
+
+QString checkInput(QByteArrayView input, const Converter &converter, const Encoding &in,
+                   const Encoding &out)
+{
+    const Outcome expected =
+        convertIn(input, 0, std::make_shared<ThroughUtf8Converter>(converter), in, out);
+    for (const qsizetype blockSize :
+         {qsizetype(0), kBlockSizes[0], kBlockSizes[1], kBlockSizes[2]}) {
+        const Outcome got = convertIn(input, blockSize, converter, in, out);
+        if (!sameOutcome(got, expected))
+            return QStringLiteral(
+                       "%1 to %2 in blocks of %3 through the lane: %4, through UTF-8: %5")
+                .arg(in.name(), out.name())
+                .arg(blockSize)
+                .arg(describe(got), describe(expected));
+    }
+    return {};
+}
+
+} // namespace
+
+bool hasLegacyLane(const TextConverter &converter, const QString &input, const QString &output)
+{
+    const Encoding in = Encoding::fromName(input);
+    const Encoding out = Encoding::fromName(output);
+    const CharacterEncoder encoder(out);
+    return converter.legacyLane(
+               LegacyDecodeTable::of(in.family()).laneCodes(encoder.unitTable(), in == out)) !=
+           nullptr;
+}
+
+QByteArray encodableIn(const QString &text, const QString &encoding)
+{
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        QStringEncoder encoder(qPrintable(encoding), QStringConverter::Flag::Stateless);
+        const QByteArray character = encoder.encode(QStringView(text).sliced(at, length));
+        if (!encoder.hasError())
+            bytes += character;
+        at += length;
+    }
+    return bytes;
+}
+
+QString checkLegacyLane(const Converter &converter, QByteArrayView utf8, QByteArrayView raw)
+{
+    const QString text = QString::fromUtf8(utf8).repeated(kRepeats);
+    const QByteArray rawRepeated = raw.toByteArray().repeated(kRepeats);
+    const std::array<std::pair<QString, QString>, 4> pairs = {
+        {{"GB18030", "GB18030"}, {"GBK", "GBK"}, {"Big5", "Big5"}, {"GBK", "Big5"}}};
+    for (const auto &[inName, outName] : pairs) {
+        if (!hasLegacyLane(*converter, inName, outName))
+            return {};
+        const Encoding in = Encoding::fromName(inName);
+        const Encoding out = Encoding::fromName(outName);
+        for (const QByteArray &input : {encodableIn(text, inName), rawRepeated}) {
+            if (const QString fault = checkInput(input, converter, in, out); !fault.isEmpty())
+                return fault;
+        }
+    }
+    return {};
+}
+
+} // namespace morvelle
