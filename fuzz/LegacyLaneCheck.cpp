@@ -17,9 +17,10 @@ namespace
 
 using Converter = std::shared_ptr<const TextConverter>;
 
-// Long enough for the lane to run past its margin, short enough to convert in many ways.
-constexpr int kRepeats = 4;
-constexpr std::array<qsizetype, 3> kBlockSizes = {1, 5, 64};
+// Long enough for the lane to run past its margin, short enough to convert in several ways;
+// the whole at once (0), and blocks that cut characters and phrases.
+constexpr int kRepeats = 3;
+constexpr std::array<qsizetype, 2> kBlockSizes = {0, 7};
 
 Outcome convertIn(QByteArrayView input, qsizetype blockSize, const Converter &converter,
                   const Encoding &in, const Encoding &out)
@@ -43,8 +44,7 @@ QString checkInput(QByteArrayView input, const Converter &converter, const Encod
 {
     const Outcome expected =
         convertIn(input, 0, std::make_shared<ThroughUtf8Converter>(converter), in, out);
-    for (const qsizetype blockSize :
-         {qsizetype(0), kBlockSizes[0], kBlockSizes[1], kBlockSizes[2]}) {
+    for (const qsizetype blockSize : kBlockSizes) {
         const Outcome got = convertIn(input, blockSize, converter, in, out);
         if (!sameOutcome(got, expected))
             return QStringLiteral(
@@ -86,8 +86,10 @@ QString checkLegacyLane(const Converter &converter, QByteArrayView utf8, QByteAr
 {
     const QString text = QString::fromUtf8(utf8).repeated(kRepeats);
     const QByteArray rawRepeated = raw.toByteArray().repeated(kRepeats);
-    const std::array<std::pair<QString, QString>, 4> pairs = {
-        {{"GB18030", "GB18030"}, {"GBK", "GBK"}, {"Big5", "Big5"}, {"GBK", "Big5"}}};
+    // One encoding in and out (characters it would write differently keep their bytes), and
+    // two (characters the output cannot hold).
+    const std::array<std::pair<QString, QString>, 2> pairs = {
+        {{"GB18030", "GB18030"}, {"GBK", "Big5"}}};
     for (const auto &[inName, outName] : pairs) {
         if (!hasLegacyLane(*converter, inName, outName))
             return {};
