@@ -202,9 +202,8 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
             if (outcome == PairOutcome::Stop)
                 break;
             if (outcome == PairOutcome::Walk || outcome == PairOutcome::WalkDeeper) {
-                const int knownLevels = (entry.info & LegacyLaneTable::kSpecial) ? 0
-                                        : outcome == PairOutcome::Walk           ? 1
-                                                                                 : 2;
+                const int knownLevels =
+                    (entry.info & LegacyLaneTable::kSpecial) ? 0 : walkLevelsOf(outcome);
                 const Progress progress = walk({at, write}, knownLevels, end, output);
                 if (!progress.at)
                     break;
@@ -228,26 +227,19 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
 // Where the pair filter has let `current` and `following` through, `filtered` what it said:
 // the pair table (or, for a pair that only begins longer keys, the triple filter) settles the
 // step, or leaves it to the trie's walk.
-FusedLegacyLane::PairOutcome FusedLegacyLane::pairStep(Read current, Read following,
-                                                       std::uint64_t filtered, const uchar *&at,
-                                                       char *&write) const
+PairOutcome FusedLegacyLane::pairStep(Read current, Read following, std::uint64_t filtered,
+                                      const uchar *&at, char *&write) const
 {
     if (entryOf(following).info & kStop)
         return PairOutcome::Stop;
     const uchar *third = at + current.length + following.length;
-    if (!(filtered & StageTable::PairFilter::kMaySettle))
-        return mayGoDeeper(current, following, third) ? PairOutcome::WalkDeeper
-                                                      : PairOutcome::Alone;
-    const std::uint32_t slot = m_chain.findPair(m_units[current.key], m_units[following.key]);
-    if (slot == format::kNone)
-        return PairOutcome::Alone;
-    const format::PairHead head = m_chain.pairHead(slot);
-    if (head & format::kPairLong)
-        return PairOutcome::Walk;
-    if ((head & format::kPairDeeper) && mayGoDeeper(current, following, third))
-        return PairOutcome::WalkDeeper;
-    if (!(head & format::kPairTwoCharacters))
-        return PairOutcome::Alone;
+    std::uint32_t slot;
+    format::PairHead head;
+    const PairOutcome outcome = settlePair(
+        m_chain, m_units[current.key], m_units[following.key], filtered,
+        [&] { return mayGoDeeper(current, following, third); }, slot, head);
+    if (outcome != PairOutcome::Taken)
+        return outcome;
     const std::uint64_t value = m_chain.pairValue(slot);
     char bytes[8];
     std::memcpy(bytes, &value, 8);

@@ -3,6 +3,7 @@
 #include "FusedLaneTable.h"
 #include "LegacyLane.h"
 #include "LegacyLaneTable.h"
+#include "PairStep.h"
 #include "PhraseData.h"
 
 namespace morvelle::phrase
@@ -24,9 +25,6 @@ public:
 private:
     using Entry = LegacyLaneTable::Entry;
     class Output;
-    // Walk: a longer key may start here, for the trie to tell (the pair, and with WalkDeeper
-    // its third character, passed the filters).
-    enum class PairOutcome { Alone, Taken, Stop, Walk, WalkDeeper };
     // Where the trie's walk leaves the text and the output; `at` null where the lane stops.
     struct Progress {
         const uchar *at;

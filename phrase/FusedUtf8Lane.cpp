@@ -177,28 +177,19 @@ bool FusedUtf8Lane::mayGoDeeper(const Quick &first, const Quick &second, const c
 // Where the pair filter has let `current` and `following` (at `next`) through, `filtered` what
 // it said: the pair table (or, for a pair that only begins longer keys, the triple filter)
 // settles the step, or leaves it to the slower steps.
-FusedUtf8Lane::PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Quick &following,
-                                                   const char *next, const char *&at, char *&write,
-                                                   std::uint64_t filtered) const
+PairOutcome FusedUtf8Lane::pairStep(const Quick &current, const Quick &following, const char *next,
+                                    const char *&at, char *&write, std::uint64_t filtered) const
 {
     if (following.entry & FusedLaneTable::kLaneStop)
         return PairOutcome::Stop;
     const char *third = next + following.length();
-    // No key the pair table settles: only a longer one can change the step.
-    if (!(filtered & StageTable::PairFilter::kMaySettle))
-        return mayGoDeeper(current, following, third) ? PairOutcome::WalkDeeper
-                                                      : PairOutcome::Alone;
-    const std::uint32_t slot = m_chain.findPair(current.codePoint, following.codePoint);
-    if (slot == format::kNone)
-        return PairOutcome::Alone;
-    // Settled by the pair table, unless a longer key may start here.
-    const format::PairHead head = m_chain.pairHead(slot);
-    if (head & format::kPairLong)
-        return PairOutcome::Walk;
-    if ((head & format::kPairDeeper) && mayGoDeeper(current, following, third))
-        return PairOutcome::WalkDeeper;
-    if (!(head & format::kPairTwoCharacters))
-        return PairOutcome::Alone;
+    std::uint32_t slot;
+    format::PairHead head;
+    const PairOutcome outcome = settlePair(
+        m_chain, current.codePoint, following.codePoint, filtered,
+        [&] { return mayGoDeeper(current, following, third); }, slot, head);
+    if (outcome != PairOutcome::Taken)
+        return outcome;
     const std::uint64_t value = m_chain.pairValue(slot);
     std::memcpy(write, &value, 8);
     write += (head >> format::kPairLengthShift) & 15;
@@ -258,18 +249,6 @@ FusedUtf8Lane::ThreeByteEnd FusedUtf8Lane::threeByteSteps(const char *&at, const
         current = following;
         if (at >= laneEnd || (current.entry & kNotThreeAlone))
             return ThreeByteEnd::Again;
-    }
-}
-
-int FusedUtf8Lane::walkLevelsOf(PairOutcome outcome)
-{
-    switch (outcome) {
-    case PairOutcome::Walk:
-        return 1;
-    case PairOutcome::WalkDeeper:
-        return 2;
-    default:
-        return -1;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ByteArrayOutput.h"
 #include "FusedLaneTable.h"
+#include "PairStep.h"
 #include "PhraseData.h"
 #include "StageWalk.h"
 
@@ -53,9 +54,6 @@ private:
     Q_ALWAYS_INLINE static Quick threeByteRead(const char *at, const std::uint32_t *entries);
     Q_ALWAYS_INLINE bool mayGoDeeper(const Quick &first, const Quick &second,
                                      const char *third) const;
-    // Walk: a longer key may start here, for the trie to tell (the pair, and with WalkDeeper
-    // its third character, passed the filters).
-    enum class PairOutcome { Alone, Taken, Stop, Walk, WalkDeeper };
     // What threeByteSteps() takes: not what wants the slower steps, nor a value of another
     // length.
     static constexpr std::uint32_t kNotThreeAlone =
@@ -76,7 +74,6 @@ private:
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
-    static int walkLevelsOf(PairOutcome outcome);
     bool matchStep(const char *&at, const Character &current, int knownLevels);
 
     const StageTable &m_chain;
