@@ -74,9 +74,10 @@ private:
 };
 
 FusedLegacyLane::FusedLegacyLane(const StagePipeline &pipeline, const FusedLaneTable &lane,
-                                 const LegacyLaneCodes &codes)
-    : m_chain(pipeline.chain.front()), m_table(lane, codes), m_entries(m_table.entries()),
-      m_units(m_table.units()), m_stopKey(m_table.stopKey()),
+                                 const LegacyLaneCodes &codes,
+                                 std::shared_ptr<const LegacyLaneTable> table)
+    : m_chain(pipeline.chain.front()), m_table(std::move(table)), m_entries(m_table->entries()),
+      m_units(m_table->units()), m_stopKey(m_table->stopKey()),
       m_firstBytes(firstBytesOf(codes, m_stopKey)), m_output(codes.output), m_ascii(lane.ascii()),
       m_pairs(m_chain.pairFilter()), m_triples(m_chain.tripleFilter()),
       m_margin(4 * qsizetype(m_chain.header().longestKeyCodePoints) + 16)

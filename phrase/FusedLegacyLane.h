@@ -6,6 +6,8 @@
 #include "PairStep.h"
 #include "PhraseData.h"
 
+#include <memory>
+
 namespace morvelle::phrase
 {
 
@@ -17,8 +19,9 @@ namespace morvelle::phrase
 class FusedLegacyLane final : public LegacyLane
 {
 public:
+    // `table` built from `lane` and `codes`.
     FusedLegacyLane(const StagePipeline &pipeline, const FusedLaneTable &lane,
-                    const LegacyLaneCodes &codes);
+                    const LegacyLaneCodes &codes, std::shared_ptr<const LegacyLaneTable> table);
 
     qsizetype convert(QByteArrayView text, QByteArray &out) override;
 
@@ -57,7 +60,7 @@ private:
     char *writeUtf8(const char *value, qsizetype length, char *write) const;
 
     const StageTable &m_chain;
-    LegacyLaneTable m_table;
+    std::shared_ptr<const LegacyLaneTable> m_table;
     const Entry *m_entries;
     const char16_t *m_units;
     std::int32_t m_stopKey;

@@ -7,6 +7,8 @@
 #include "PipelineTrace.h"
 #include "Utf8Validation.h"
 
+#include <mutex>
+
 namespace morvelle::phrase
 {
 
@@ -45,9 +47,12 @@ struct PhraseConverter::Report {
 PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline)
     : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_safeCut(m_pipeline),
       m_fusedLane(FusedUtf8Lane::suits(m_pipeline) ? std::make_optional<FusedLaneTable>(m_pipeline)
-                                                   : std::nullopt)
+                                                   : std::nullopt),
+      m_legacyTables(std::make_unique<LegacyTables>())
 {
 }
+
+PhraseConverter::~PhraseConverter() = default;
 
 ConversionStep PhraseConverter::convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
                                             ConversionDetails *details) const
@@ -56,11 +61,30 @@ ConversionStep PhraseConverter::convertUtf8(QByteArrayView text, bool atEnd, QBy
     return utf8Step(text, atEnd, out, report.wanted() ? &report : nullptr);
 }
 
+struct PhraseConverter::LegacyTables {
+    struct Kept {
+        const char16_t *units; // the input encoding's
+        const EncodedCharacter *output;
+        bool sameEncoding;
+        std::shared_ptr<const LegacyLaneTable> table;
+    };
+    std::mutex lock;
+    std::vector<Kept> kept;
+};
+
 std::unique_ptr<LegacyLane> PhraseConverter::legacyLane(const LegacyLaneCodes &codes) const
 {
     if (!m_fusedLane)
         return nullptr;
-    return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes);
+    const std::lock_guard<std::mutex> guard(m_legacyTables->lock);
+    for (const LegacyTables::Kept &kept : m_legacyTables->kept) {
+        if (kept.units == codes.units && kept.output == codes.output &&
+            kept.sameEncoding == codes.sameEncoding)
+            return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, kept.table);
+    }
+    auto table = std::make_shared<const LegacyLaneTable>(*m_fusedLane, codes);
+    m_legacyTables->kept.push_back({codes.units, codes.output, codes.sameEncoding, table});
+    return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, std::move(table));
 }
 
 ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool atEnd,

@@ -35,6 +35,7 @@ class PhraseConverter final : public TextConverter
 public:
     // `owner` keeps the bytes of the pipeline's tables alive.
     PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline);
+    ~PhraseConverter() override;
 
     ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
                                ConversionDetails *details = nullptr) const override;
@@ -71,6 +72,9 @@ private:
     StagePipeline m_pipeline;
     SafeCut m_safeCut;
     std::optional<FusedLaneTable> m_fusedLane; // where the pipeline's shape suits FusedUtf8Lane
+    // The legacy lanes' tables, built once for each pair of encodings asked for.
+    struct LegacyTables;
+    std::unique_ptr<LegacyTables> m_legacyTables;
 };
 
 } // namespace morvelle::phrase
