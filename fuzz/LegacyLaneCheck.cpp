@@ -8,6 +8,7 @@
 
 #include <QStringEncoder>
 #include <array>
+#include <vector>
 
 namespace morvelle
 {
@@ -86,18 +87,20 @@ QString checkLegacyLane(const Converter &converter, QByteArrayView utf8, QByteAr
 {
     const QString text = QString::fromUtf8(utf8).repeated(kRepeats);
     const QByteArray rawRepeated = raw.toByteArray().repeated(kRepeats);
-    // One encoding in and out (characters it would write differently keep their bytes), or
-    // two (characters the output cannot hold), by turns.
-    const bool same = raw.size() % 2 == 0;
-    const QString inName = same ? QStringLiteral("GB18030") : QStringLiteral("GBK");
-    const QString outName = same ? QStringLiteral("GB18030") : QStringLiteral("Big5");
-    if (!hasLegacyLane(*converter, inName, outName))
-        return {};
-    const Encoding in = Encoding::fromName(inName);
-    const Encoding out = Encoding::fromName(outName);
-    for (const QByteArray &input : {encodableIn(text, inName), rawRepeated}) {
-        if (const QString fault = checkInput(input, converter, in, out); !fault.isEmpty())
-            return fault;
+    // One encoding in and out (characters it would write differently keep their bytes), and
+    // in every other case two (characters the output cannot hold).
+    std::vector<std::pair<QString, QString>> pairs = {{"GB18030", "GB18030"}};
+    if (raw.size() % 2 == 1)
+        pairs.emplace_back("GBK", "Big5");
+    for (const auto &[inName, outName] : pairs) {
+        if (!hasLegacyLane(*converter, inName, outName))
+            return {};
+        const Encoding in = Encoding::fromName(inName);
+        const Encoding out = Encoding::fromName(outName);
+        for (const QByteArray &input : {encodableIn(text, inName), rawRepeated}) {
+            if (const QString fault = checkInput(input, converter, in, out); !fault.isEmpty())
+                return fault;
+        }
     }
     return {};
 }

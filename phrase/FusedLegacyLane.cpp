@@ -206,10 +206,12 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
                 const int knownLevels =
                     (entry.info & LegacyLaneTable::kSpecial) ? 0 : walkLevelsOf(outcome);
                 const Progress progress = walk({at, write}, knownLevels, end, output);
+                // Where the output is now, even when the walk stops the lane: asking for room
+                // may have moved it.
+                write = progress.write;
                 if (!progress.at)
                     break;
                 at = progress.at;
-                write = progress.write;
             }
             if (outcome != PairOutcome::Alone) {
                 current = read(at, firstBytes, stopKey);

@@ -28,7 +28,8 @@ public:
 private:
     using Entry = LegacyLaneTable::Entry;
     class Output;
-    // Where the trie's walk leaves the text and the output; `at` null where the lane stops.
+    // Where the trie's walk leaves the text and the output; `at` null where the lane stops
+    // (`write` is then where the output was, in the buffer as it is now).
     struct Progress {
         const uchar *at;
         char *write;
