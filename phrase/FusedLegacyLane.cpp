@@ -271,7 +271,9 @@ FusedLegacyLane::Progress FusedLegacyLane::walk(Progress from, int knownLevels, 
 {
     const Read current = read(from.at);
     const char32_t first = m_units[current.key];
-    format::Node node;
+    // A character whose value alone is too long for the lane's table may begin no key: then it
+    // has no node, and the zeroed one stands for that.
+    format::Node node{};
     m_chain.firstNode(first, node);
     const uchar *cursor = from.at + current.length;
     for (int level = 0; node.slotBits != 0; ++level) {
