@@ -88,10 +88,11 @@ QString checkLegacyLane(const Converter &converter, QByteArrayView utf8, QByteAr
     const QString text = QString::fromUtf8(utf8).repeated(kRepeats);
     const QByteArray rawRepeated = raw.toByteArray().repeated(kRepeats);
     // One encoding in and out (characters it would write differently keep their bytes), and
-    // in every other case two (characters the output cannot hold).
-    std::vector<std::pair<QString, QString>> pairs = {{"GB18030", "GB18030"}};
-    if (raw.size() % 2 == 1)
-        pairs.emplace_back("GBK", "Big5");
+    // two by turns: characters the output cannot hold, or holds in four bytes.
+    const std::vector<std::pair<QString, QString>> pairs = {
+        {"GB18030", "GB18030"},
+        raw.size() % 2 == 1 ? std::pair<QString, QString>{"GBK", "Big5"}
+                            : std::pair<QString, QString>{"Big5", "GB18030"}};
     for (const auto &[inName, outName] : pairs) {
         if (!hasLegacyLane(*converter, inName, outName))
             return {};
