@@ -70,7 +70,7 @@ qsizetype Utf8WorkingPath::convertPiece(QByteArrayView input, qint64 start, bool
     while (m_lane) {
         done += m_lane->convert(input.sliced(done), out);
         if (done > 0)
-            m_atStart = false; // the lane writes no byte order mark
+            m_atStart = false; // a byte order mark the lane writes is one the output holds
         if (input.size() - done <= kGeneralStretch)
             break;
         // The lane stopped at what only the general path takes: it takes a stretch from there,

@@ -82,8 +82,11 @@ LegacyLaneTable::Entry LegacyLaneTable::entryOf(std::int32_t key, EncodedCharact
     if (unit == 0 && key != 0)
         return kStopEntry; // no character
     const std::uint32_t stageEntry = lane.entries()[unit];
-    // Every entry of the lane's table has a value, the character's own where the stage keeps it.
-    const WrittenValue value = writtenValue(stageEntry, codes.output);
+    // Every entry of the lane's table has a value, the character's own where the stage keeps it;
+    // a character the trie's walk always takes needs none here.
+    const WrittenValue value = (stageEntry & format::kCharSpecial)
+                                   ? WrittenValue{0, 3}
+                                   : writtenValue(stageEntry, codes.output);
     // A value the output cannot hold, or a character it would not write back as it came, is
     // left to the general path, which reports the one and keeps the bytes of the other.
     const bool unfaithful = codes.sameEncoding && !sameBytes(codes.output[unit], own);
@@ -91,7 +94,7 @@ LegacyLaneTable::Entry LegacyLaneTable::entryOf(std::int32_t key, EncodedCharact
         return kStopEntry;
     const FusedLaneTable::Ascii &ascii = lane.ascii();
     const bool plainAscii = key < 0x80 && !ascii.manyStarts && !ascii.starts[key];
-    const bool special = (stageEntry & format::kCharSpecial) || value.length > 2;
+    const bool special = value.length > 2;
     return {value.bytes,
             std::uint16_t((special ? 0 : value.length) | (plainAscii ? kPlainAscii : 0) |
                           (stageEntry & format::kCharContinues ? kContinues : 0) |
