@@ -48,8 +48,8 @@ public:
                 const std::uint64_t same = word ^ startWords[k];
                 stop |= (same - kLowBits) & ~same & kHighBits; // its zero bytes
             }
-            // The first stop byte: the lowest set high bit, little-endian.
-            return stop ? std::uint32_t(std::countr_zero(stop)) >> 3 : 8;
+            // The first stop byte: the lowest set high bit, little-endian (none: 64 >> 3).
+            return std::uint32_t(std::countr_zero(stop)) >> 3;
         }
 
         // Copies the ASCII bytes from `at` that begin no key, a word at a time, and moves on

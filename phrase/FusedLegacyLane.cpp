@@ -106,9 +106,9 @@ FusedLegacyLane::Read FusedLegacyLane::read(const uchar *at, const FirstByte *fi
     // Without a branch: one byte or two alternate too often in mixed text to predict.
     const FirstByte first = firstBytes[at[0]];
     const std::uint32_t trail = at[1] & first.trailMask;
-    const bool formed = trail - LegacyLaneCodes::kFirstTrail <=
-                            unsigned(LegacyLaneCodes::kLastTrail - LegacyLaneCodes::kFirstTrail) ||
-                        first.trailMask == 0;
+    const bool formed = (trail - LegacyLaneCodes::kFirstTrail <=
+                         unsigned(LegacyLaneCodes::kLastTrail - LegacyLaneCodes::kFirstTrail)) |
+                        (first.trailMask == 0);
     return {formed ? first.base + std::int32_t(trail) : stopKey,
             1 + std::int32_t(first.trailMask & 1)};
 }
