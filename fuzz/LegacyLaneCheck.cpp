@@ -7,6 +7,7 @@
 #include "ThroughUtf8Converter.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <vector>
 

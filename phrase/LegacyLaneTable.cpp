@@ -1,5 +1,6 @@
 #include "LegacyLaneTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace morvelle::phrase
