@@ -1,6 +1,7 @@
 #include "FusedLaneTable.h"
 
 #include "IdeographicDescription.h"
+#include "TextCodec.h"
 
 namespace morvelle::phrase
 {
@@ -8,18 +9,13 @@ namespace morvelle::phrase
 namespace
 {
 
-std::uint32_t utf8Length(char32_t bmpCodePoint)
-{
-    return bmpCodePoint < 0x80 ? 1 : bmpCodePoint < 0x800 ? 2 : 3;
-}
-
 // A character the stage leaves alone gets its own UTF-8 bytes as its value, so that the lane
 // writes every character's value without asking whether it has one.
 std::uint32_t withValue(std::uint32_t entry, char32_t bmpCodePoint)
 {
     if (entry & format::kCharValue)
         return entry;
-    const std::uint32_t length = utf8Length(bmpCodePoint);
+    const std::uint32_t length = std::uint32_t(Utf8Codec::lengthOf(bmpCodePoint));
     std::uint32_t bytes = bmpCodePoint;
     if (length == 2)
         bytes = (0xC0 | (bmpCodePoint >> 6)) | ((0x80 | (bmpCodePoint & 0x3F)) << 8);
@@ -50,8 +46,9 @@ FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline) : m_entries(0x1000
         const bool stop = surrogate || isIdsOperator(codePoint) ||
                           !normalizationLeavesAlone(pipeline.normalization, codePoint);
         const std::uint32_t entry = chain.charEntry(codePoint);
-        const bool resized = (entry & format::kCharValue) &&
-                             ((entry >> format::kCharLengthShift) & 3) != utf8Length(codePoint);
+        const bool resized =
+            (entry & format::kCharValue) && ((entry >> format::kCharLengthShift) & 3) !=
+                                                std::uint32_t(Utf8Codec::lengthOf(codePoint));
         m_entries[codePoint] =
             withValue(entry, codePoint) | (stop ? kLaneStop : 0) | (resized ? kLaneResized : 0);
     }

@@ -16,11 +16,6 @@ constexpr std::uint16_t kStop = LegacyLaneTable::kStop;
 constexpr std::uint16_t kPlainTwo = LegacyLaneTable::kLengthMask | LegacyLaneTable::kSpecial |
                                     LegacyLaneTable::kStop | LegacyLaneTable::kPlainAscii;
 
-int utf8Length(char32_t codePoint)
-{
-    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-}
-
 // Writes the four bytes of `word`, of which `length` are kept.
 Q_ALWAYS_INLINE char *put(char *write, std::uint32_t word, std::uint32_t length)
 {
@@ -246,7 +241,8 @@ PairOutcome FusedLegacyLane::pairStep(Read current, Read following, std::uint64_
     const std::uint64_t value = m_chain.pairValue(slot);
     char bytes[8];
     std::memcpy(bytes, &value, 8);
-    char *const written = writeUtf8(bytes, (head >> format::kPairLengthShift) & 15, write);
+    char *const written =
+        writeUtf8(QByteArrayView(bytes, (head >> format::kPairLengthShift) & 15), write);
     if (!written)
         return PairOutcome::Stop;
     write = written;
@@ -293,25 +289,11 @@ FusedLegacyLane::Progress FusedLegacyLane::walk(Progress from, int knownLevels, 
             return {nullptr, from.write};
         return {from.at + current.length, put(from.write, own)};
     }
-    const char *value;
-    qsizetype valueLength;
-    char inlineValue[4];
-    if (node.flags & format::kInlineValue) {
-        std::memcpy(inlineValue, &node.value, 4);
-        value = inlineValue;
-        valueLength = node.valueUtf8Length;
-    } else if (!(node.flags & format::kLongEntry) && node.valueUtf8Length <= 16) {
-        value = m_chain.utf8Pool() + node.value;
-        valueLength = node.valueUtf8Length;
-    } else {
-        const format::Value chosen = m_chain.entry(node.entry).value;
-        value = m_chain.utf8(chosen);
-        valueLength = chosen.utf8Length;
-    }
+    const QByteArrayView value = Utf8Codec::chosenValue(m_chain, node);
     const uchar *after = afterKey(from.at, Utf8Codec::keyLength(m_chain, node));
     // Each byte of UTF-8 is at most two of a legacy encoding.
-    char *const write = output.reserve(from.write, 2 * valueLength + 4, end - after);
-    char *const written = writeUtf8(value, valueLength, write);
+    char *const write = output.reserve(from.write, 2 * value.size() + 4, end - after);
+    char *const written = writeUtf8(value, write);
     if (!written)
         return {nullptr, write};
     return {after, written};
@@ -322,7 +304,7 @@ const uchar *FusedLegacyLane::afterKey(const uchar *at, qsizetype keyUtf8Length)
 {
     for (qsizetype utf8 = 0; utf8 < keyUtf8Length;) {
         const Read character = read(at);
-        utf8 += utf8Length(m_units[character.key]);
+        utf8 += Utf8Codec::lengthOf(m_units[character.key]);
         at += character.length;
     }
     return at;
@@ -330,10 +312,11 @@ const uchar *FusedLegacyLane::afterKey(const uchar *at, qsizetype keyUtf8Length)
 
 // A value, valid UTF-8, in the output's bytes at `write`; returns where they end, or nullptr
 // where the output cannot hold one of its characters (what was written then does not count).
-char *FusedLegacyLane::writeUtf8(const char *value, qsizetype length, char *write) const
+char *FusedLegacyLane::writeUtf8(QByteArrayView value, char *write) const
 {
-    for (qsizetype offset = 0; offset < length;) {
-        const Utf8Codec::Character character = Utf8Codec::decode(value + offset, value + length);
+    for (qsizetype offset = 0; offset < value.size();) {
+        const Utf8Codec::Character character =
+            Utf8Codec::decode(value.data() + offset, value.data() + value.size());
         const EncodedCharacter bytes =
             character.codePoint < 0x10000 ? m_output[character.codePoint] : EncodedCharacter();
         if (bytes.isEmpty())

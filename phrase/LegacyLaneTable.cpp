@@ -1,5 +1,7 @@
 #include "LegacyLaneTable.h"
 
+#include "TextCodec.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,21 +24,17 @@ struct WrittenValue {
 WrittenValue writtenValue(std::uint32_t entry, const EncodedCharacter *output)
 {
     const int utf8Length = int((entry >> format::kCharLengthShift) & 3);
-    const uchar utf8[3] = {uchar(entry), uchar(entry >> 8), uchar(entry >> 16)};
+    const char utf8[4] = {char(entry), char(entry >> 8), char(entry >> 16), 0};
     uchar written[16];
     int length = 0;
     for (int at = 0; at < utf8Length;) {
-        const uchar lead = utf8[at];
-        const int size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-        char32_t codePoint = size == 1 ? lead : lead & (0x7F >> size);
-        for (int k = 1; k < size; ++k)
-            codePoint = (codePoint << 6) | (utf8[at + k] & 0x3F);
-        const EncodedCharacter bytes = output[codePoint];
+        const Utf8Codec::Character character = Utf8Codec::decode(utf8 + at, utf8 + utf8Length);
+        const EncodedCharacter bytes = output[character.codePoint];
         if (bytes.isEmpty())
             return {0, -1};
         bytes.writeTo(written + length);
         length += bytes.length();
-        at += size;
+        at += character.length;
     }
     WrittenValue value;
     value.length = std::min(length, 3);

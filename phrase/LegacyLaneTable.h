@@ -11,7 +11,8 @@ namespace morvelle::phrase
 
 // The fused lane's table read by the keys of a legacy encoding: for every character what the
 // stage may do with it and its value alone already in the output encoding, and beside it the
-// character itself. Built once a stream, from the lane's table and the encodings' codes.
+// character itself. Built from the lane's table and the encodings' codes, once for each pair of
+// encodings a converter is asked for.
 class LegacyLaneTable
 {
 public:

@@ -7,6 +7,7 @@
 #include "PipelineTrace.h"
 #include "Utf8Validation.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace morvelle::phrase
@@ -77,14 +78,16 @@ std::unique_ptr<LegacyLane> PhraseConverter::legacyLane(const LegacyLaneCodes &c
     if (!m_fusedLane)
         return nullptr;
     const std::lock_guard<std::mutex> guard(m_legacyTables->lock);
-    for (const LegacyTables::Kept &kept : m_legacyTables->kept) {
-        if (kept.units == codes.units && kept.output == codes.output &&
-            kept.sameEncoding == codes.sameEncoding)
-            return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, kept.table);
-    }
-    auto table = std::make_shared<const LegacyLaneTable>(*m_fusedLane, codes);
-    m_legacyTables->kept.push_back({codes.units, codes.output, codes.sameEncoding, table});
-    return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, std::move(table));
+    std::vector<LegacyTables::Kept> &kept = m_legacyTables->kept;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const LegacyTables::Kept &table) {
+        return table.units == codes.units && table.output == codes.output &&
+               table.sameEncoding == codes.sameEncoding;
+    });
+    if (found == kept.end())
+        found =
+            kept.insert(kept.end(), {codes.units, codes.output, codes.sameEncoding,
+                                     std::make_shared<const LegacyLaneTable>(*m_fusedLane, codes)});
+    return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, found->table);
 }
 
 ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool atEnd,

@@ -36,6 +36,12 @@ struct Utf8Codec {
                 4};
     }
 
+    // The length of a character's UTF-8 bytes.
+    static int lengthOf(char32_t codePoint)
+    {
+        return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+    }
+
     // Whether a valid character starts at `at` and ends by `end`.
     static bool isWholeCharacter(const Unit *at, const Unit *end);
 
@@ -63,6 +69,18 @@ struct Utf8Codec {
         out.append(stage.utf8(value), value.utf8Length);
     }
 
+    // The UTF-8 value a node chose: in the node itself, in the pool, or (kLongEntry) in the
+    // entry. Valid as long as `node` is.
+    static QByteArrayView chosenValue(const StageTable &stage, const format::Node &node)
+    {
+        if (node.flags & format::kInlineValue)
+            return {reinterpret_cast<const char *>(&node.value), node.valueUtf8Length};
+        if (!(node.flags & format::kLongEntry))
+            return {stage.utf8Pool() + node.value, node.valueUtf8Length};
+        const format::Value value = stage.entry(node.entry).value;
+        return {stage.utf8(value), value.utf8Length};
+    }
+
     // The value a node chose, from the node itself when it is short: whole words are moved
     // (the buffer has room, the pool has slack after its end) and only its length is kept.
     template <typename Out>
@@ -71,13 +89,14 @@ struct Utf8Codec {
         if (node.flags & format::kInlineValue) {
             std::memcpy(out.tail(4), &node.value, 4);
             out.commit(node.valueUtf8Length);
-        } else if (!(node.flags & format::kLongEntry) && node.valueUtf8Length <= 16) {
-            const char *from = stage.utf8Pool() + node.value;
-            char *to = out.tail(16);
-            std::memcpy(to, from, 16);
-            out.commit(node.valueUtf8Length);
+            return;
+        }
+        const QByteArrayView value = chosenValue(stage, node);
+        if (value.size() <= 16) {
+            std::memcpy(out.tail(16), value.data(), 16);
+            out.commit(value.size());
         } else {
-            appendValue(stage, stage.entry(node.entry).value, out);
+            out.append(value.data(), value.size());
         }
     }
 };
