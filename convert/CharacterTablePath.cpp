@@ -7,6 +7,7 @@
 #include "Utf8Scan.h"
 
 #include <QtEndian>
+#include <cstdint>
 #include <cstring>
 
 namespace morvelle
@@ -31,11 +32,29 @@ CharacterOutputTable::SourceBytes sourceBytesFor(const Encoding &input, const En
                : CharacterOutputTable::SourceBytes::Ignore;
 }
 
-// Units of one byte order through the table into another, a whole unit loaded and stored at once.
+// Units of one byte order through the table into another, four at a time in a 64-bit word read
+// and written in each order's way: one load and one store for four, which runs at the same speed
+// in each of the four pairs of byte orders (unit by unit, a pair without a swap ran slower).
 template <bool inputLittle, bool outputLittle>
 void mapUnits(const uchar *in, uchar *out, qsizetype count, const char16_t *table)
 {
-    for (qsizetype i = 0; i < count; ++i) {
+    constexpr int kUnitsInWord = 4;
+    // Where the k-th unit of a word sits once the word is read in that byte order.
+    const auto shiftOf = [](bool little, int k) { return 16 * (little ? k : kUnitsInWord - 1 - k); };
+    qsizetype i = 0;
+    for (; count - i >= kUnitsInWord; i += kUnitsInWord) {
+        std::uint64_t raw;
+        std::memcpy(&raw, in + 2 * i, sizeof raw);
+        const std::uint64_t units = inputLittle ? qFromLittleEndian(raw) : qFromBigEndian(raw);
+        std::uint64_t mapped = 0;
+        for (int k = 0; k < kUnitsInWord; ++k) {
+            const char16_t unit = char16_t(units >> shiftOf(inputLittle, k));
+            mapped |= std::uint64_t(table[unit]) << shiftOf(outputLittle, k);
+        }
+        const std::uint64_t stored = outputLittle ? qToLittleEndian(mapped) : qToBigEndian(mapped);
+        std::memcpy(out + 2 * i, &stored, sizeof stored);
+    }
+    for (; i < count; ++i) {
         char16_t raw;
         std::memcpy(&raw, in + 2 * i, sizeof raw);
         const char16_t unit = inputLittle ? qFromLittleEndian(raw) : qFromBigEndian(raw);
