@@ -40,7 +40,9 @@ void mapUnits(const uchar *in, uchar *out, qsizetype count, const char16_t *tabl
 {
     constexpr int kUnitsInWord = 4;
     // Where the k-th unit of a word sits once the word is read in that byte order.
-    const auto shiftOf = [](bool little, int k) { return 16 * (little ? k : kUnitsInWord - 1 - k); };
+    const auto shiftOf = [](bool little, int k) {
+        return 16 * (little ? k : kUnitsInWord - 1 - k);
+    };
     qsizetype i = 0;
     for (; count - i >= kUnitsInWord; i += kUnitsInWord) {
         std::uint64_t raw;
