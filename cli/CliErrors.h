@@ -11,6 +11,9 @@
 namespace morvelle::cli
 {
 
+// How messages name the program.
+inline const QString kProgramName = QStringLiteral("morvelle-convert");
+
 // The command line itself is wrong; exit status 2.
 class UsageError : public std::runtime_error
 {

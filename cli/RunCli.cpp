@@ -6,6 +6,7 @@
 #include "ConversionRegistry.h"
 #include "EncodingHint.h"
 #include "FileHandle.h"
+#include "InputBlocks.h"
 #include "InputFile.h"
 #include "OutputTarget.h"
 #include "SameFileCheck.h"
@@ -23,8 +24,6 @@ namespace morvelle::cli
 namespace
 {
 
-const QString kProgram = QStringLiteral("morvelle-convert");
-
 struct Job {
     const CliOptions &options;
     const CliStreams &streams;
@@ -35,7 +34,7 @@ struct Job {
 
 void report(int fd, const QString &message)
 {
-    const QByteArray line = (kProgram + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
+    const QByteArray line = (kProgramName + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
     (void)::write(fd, line.constData(), size_t(line.size()));
 }
 
@@ -52,14 +51,14 @@ void writeAmbiguities(const FileHandle &input, const FileHandle &output, const J
 {
     phrase::AmbiguityRecordWriter writer(
         std::dynamic_pointer_cast<const phrase::PhraseConverter>(job.converter));
-    QByteArray block(job.settings.blockSize, Qt::Uninitialized);
+    InputBlocks blocks(input, job.settings.blockSize);
     QByteArray pending;
     QByteArray records;
     qint64 pendingStart = 0;
     for (bool atEnd = false; !atEnd;) {
-        const qsizetype count = input.read(block.data(), block.size());
-        atEnd = count == 0;
-        pending.append(block.constData(), count);
+        const QByteArrayView block = blocks.next();
+        atEnd = block.isEmpty();
+        pending.append(block);
         records.resize(0);
         const ConversionStep step = writer.write(pending, atEnd, records);
         output.write(records);
@@ -80,18 +79,18 @@ void convertStream(const FileHandle &input, const FileHandle &output, const Job 
         return;
     }
     StreamConverter converter(job.converter, job.options.inputEncoding, job.options.outputEncoding);
-    QByteArray block(job.settings.blockSize, Qt::Uninitialized);
+    InputBlocks blocks(input, job.settings.blockSize);
     QByteArray converted;
     try {
         for (;;) {
-            const qsizetype count = input.read(block.data(), block.size());
+            const QByteArrayView block = blocks.next();
             converted.resize(0);
-            if (count == 0) {
+            if (block.isEmpty()) {
                 converter.finish(converted);
                 output.write(converted);
                 return;
             }
-            converter.convert(QByteArrayView(block).first(count), converted);
+            converter.convert(block, converted);
             output.write(converted);
         }
     } catch (const StreamError &error) {
@@ -201,7 +200,8 @@ int runCli(const QList<QByteArray> &arguments, const CliStreams &streams,
         return run(arguments, streams, settings);
     } catch (const UsageError &error) {
         report(streams.err, error.message());
-        const QByteArray hint = QStringLiteral("Try '%1 --help'.\n").arg(kProgram).toLocal8Bit();
+        const QByteArray hint =
+            QStringLiteral("Try '%1 --help'.\n").arg(kProgramName).toLocal8Bit();
         (void)::write(streams.err, hint.constData(), size_t(hint.size()));
         return 2;
     } catch (const BrokenPipe &) {

@@ -17,7 +17,8 @@ struct CliStreams {
 };
 
 struct CliSettings {
-    // Bytes read at a time. Memory stays flat at a few times this, whatever the input's size.
+    // Bytes converted at a time. Memory stays flat at a few times this and one window of a mapped
+    // file (InputBlocks), whatever the input's size.
     qsizetype blockSize = 64 * 1024;
 };
 

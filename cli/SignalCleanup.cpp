@@ -30,6 +30,11 @@ constexpr int kEndingSignals[] = {
 
 char g_pendingPath[4096];
 volatile sig_atomic_t g_armed = 0;
+// The mapped input being read, if any, and what to say when it shrinks.
+const char *volatile g_mappedStart = nullptr;
+volatile std::size_t g_mappedLength = 0;
+const char *volatile g_shrinkMessage = nullptr;
+volatile std::size_t g_shrinkMessageLength = 0;
 // What each signal did before install(): restored before dying, so a debugger's or a
 // sanitizer's handler still sees the signal.
 struct sigaction g_previous[NSIG];
@@ -55,11 +60,25 @@ bool isFault(int signalNumber, const siginfo_t *info)
     return faultSignal && info != nullptr && info->si_code > 0;
 }
 
+bool isInMappedInput(int signalNumber, const siginfo_t *info)
+{
+    if (signalNumber != SIGBUS || info == nullptr || g_mappedStart == nullptr)
+        return false;
+    const char *const address = static_cast<const char *>(info->si_addr);
+    return address >= g_mappedStart && address < g_mappedStart + g_mappedLength;
+}
+
 extern "C" void removePendingAndDie(int signalNumber, siginfo_t *info, void *)
 {
     if (g_armed) {
         unlink(g_pendingPath);
         g_armed = 0;
+    }
+    // An input that became shorter than its mapping: a failure to read it, as read() would
+    // have met the end too soon, not a crash.
+    if (isInMappedInput(signalNumber, info)) {
+        (void)write(STDERR_FILENO, g_shrinkMessage, g_shrinkMessageLength);
+        _exit(1);
     }
     sigaction(signalNumber, &g_previous[signalNumber], nullptr);
     // The faulting instruction runs again on return and faults where it is.
@@ -106,6 +125,21 @@ void arm(const char *path)
 void disarm()
 {
     g_armed = 0;
+}
+
+void watchMapping(const void *start, std::size_t length, const char *message,
+                  std::size_t messageLength)
+{
+    g_mappedStart = nullptr; // never a range with the wrong message
+    g_shrinkMessage = message;
+    g_shrinkMessageLength = messageLength;
+    g_mappedLength = length;
+    g_mappedStart = static_cast<const char *>(start);
+}
+
+void unwatchMapping()
+{
+    g_mappedStart = nullptr;
 }
 
 Deferral::Deferral()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace morvelle::cli
 {
 
@@ -15,6 +17,13 @@ void install();
 // Remembers the one temporary file that exists now (a path longer than the buffer is not kept).
 void arm(const char *path);
 void disarm();
+
+// While a file is mapped at [start, start + length), a bus error there means it became shorter
+// than the mapping: the temporary file goes, `message` (which must outlive the watch) goes to
+// standard error, and the program exits with status 1.
+void watchMapping(const void *start, std::size_t length, const char *message,
+                  std::size_t messageLength);
+void unwatchMapping();
 
 // While one lives, those signals wait, so a rename and the disarm that follows cannot be split.
 class Deferral

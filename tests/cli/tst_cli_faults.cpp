@@ -487,7 +487,9 @@ private slots:
             QVERIFY(out == QByteArray(out.size(), '\0'));
         } else {
             QCOMPARE(process.exitCode(), 1);
-            QVERIFY(process.readAllStandardError().startsWith("morvelle-convert: "));
+            QCOMPARE(process.readAllStandardError(),
+                     "morvelle-convert: cannot read 'shrinking.txt': it became shorter while it "
+                     "was read\n");
             QCOMPARE(out, kPrecious);
         }
     }
