@@ -1,4 +1,5 @@
 #include "CliErrors.h"
+#include "CliHarness.h"
 #include "FileHandle.h"
 #include "InputBlocks.h"
 
@@ -12,6 +13,7 @@
 using morvelle::cli::FileError;
 using morvelle::cli::FileHandle;
 using morvelle::cli::InputBlocks;
+using cliharness::writeFile;
 
 namespace
 {
@@ -30,13 +32,6 @@ FileHandle openForReading(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     return FileHandle(fd, QStringLiteral("'%1'").arg(path), true);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes)
