@@ -10,10 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using cliharness::writeFile;
 using morvelle::cli::FileError;
 using morvelle::cli::FileHandle;
 using morvelle::cli::InputBlocks;
-using cliharness::writeFile;
 
 namespace
 {
