@@ -24,6 +24,29 @@ inline bool isContinuation(uchar byte)
     return (byte & 0xC0) == 0x80;
 }
 
+// The four bytes at `in` as one word, the first lowest.
+inline std::uint32_t fourBytesAt(const uchar *in)
+{
+    std::uint32_t word;
+    std::memcpy(&word, in, sizeof word);
+    return qFromLittleEndian(word);
+}
+
+// isPlainThreeByteCharacter() and unitOfThreeBytes() from one load of four bytes (four must be
+// there to read), which is fewer instructions for each character of a short run.
+inline bool isPlainThreeByteWord(const uchar *in)
+{
+    const std::uint32_t word = fourBytesAt(in);
+    // Bit k of 0xDFFE: whether lead Ek is neither E0 nor ED.
+    return (word & 0xC0C0F0u) == 0x8080E0u && ((0xDFFEu >> (word & 0x0Fu)) & 1u) != 0;
+}
+
+inline qsizetype unitOfThreeByteWord(const uchar *in)
+{
+    const std::uint32_t word = fourBytesAt(in);
+    return qsizetype(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu));
+}
+
 // Whether a three-byte sequence starts at `in` whose lead (not E0, not ED) makes it neither
 // overlong nor a surrogate half; three bytes must be there to read.
 inline bool isPlainThreeByteCharacter(const uchar *in)
@@ -83,6 +106,8 @@ qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &s
     if constexpr (requires {
                       sink.takeRun(in, i, size, 3, isPlainThreeByteCharacter, unitOfThreeBytes);
                   }) {
+        // Word by word while four bytes are there, so the last character byte by byte.
+        i = sink.takeRun(in, i, size - 1, 3, isPlainThreeByteWord, unitOfThreeByteWord);
         return sink.takeRun(in, i, size, 3, isPlainThreeByteCharacter, unitOfThreeBytes);
     } else {
         while (size - i >= 3 && isPlainThreeByteCharacter(in + i)) {
