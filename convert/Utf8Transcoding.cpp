@@ -15,6 +15,8 @@ namespace
 
 // UTF-8 through a character table, written straight back as UTF-8.
 struct TranscodingSink {
+    static constexpr std::uint32_t kLengthThree = 3u << 24;
+
     uchar *out;
     const std::uint32_t *words; // the table's, read directly
 
@@ -57,13 +59,15 @@ struct TranscodingSink {
     bool block(const std::array<qsizetype, 5> &units, const uchar *, int count)
     {
         std::uint32_t found[5];
-        std::uint32_t otherLengths = 0;
+        // Of the lengths a replacement has (1 to 3), only 3 has both low bits set: the words
+        // that count, all ANDed, keep both only if each has length 3.
+        std::uint32_t common = ~0u;
         for (int k = 0; k < 5; ++k) {
             found[k] = words[units[k]];
-            const std::uint32_t counts = 0u - std::uint32_t(k < count);
-            otherLengths |= (std::uint32_t(Utf8CharacterTable::lengthOf(found[k])) ^ 3u) & counts;
+            const std::uint32_t ignored = std::uint32_t(k < count) - 1u;
+            common &= found[k] | ignored;
         }
-        if (otherLengths != 0)
+        if ((common & kLengthThree) != kLengthThree)
             return false;
         // A local: stores through bytes could otherwise be taken to change `out`.
         uchar *const at = out;

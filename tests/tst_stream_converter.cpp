@@ -1,3 +1,5 @@
+#include "CharacterLexicon.h"
+#include "CharacterTableConverter.h"
 #include "ConversionRegistry.h"
 #include "StreamConverter.h"
 #include "StreamTestSupport.h"
@@ -242,6 +244,26 @@ private slots:
         for (qsizetype cut = 1; cut < input.size(); ++cut)
             everyByte.append(cut);
         QCOMPARE(streamed(input, everyByte, inputEncoding, outputEncoding), whole);
+    }
+
+    // Replacements shorter or longer than their characters, inside runs long enough for the wide
+    // steps and at their ends, are written whole.
+    void replacementsOfOtherLengthsAreWrittenWhole()
+    {
+        const auto table = std::make_shared<CharacterTableConverter>(CharacterTable::fromLexicon(
+            CharacterLexicon::parse(QStringLiteral("lengths"), u"汉Ω,字ж,é漢,书書,")));
+        const QString text =
+            QStringLiteral("书书书书书汉书书书书书 书书书书字书书书书书书é书书书书书"
+                           "\nab汉汉汉汉汉汉汉汉éééééé字");
+        const QString expected = convertText(*table, text);
+        for (const char *output : {"UTF-8", "UTF-16LE", "GB18030"}) {
+            Outcome converted;
+            converted.bytes = encoded(expected, output);
+            for (const qsizetype block : {1, 7, 4096})
+                QCOMPARE(inBlocks(encoded(text, "UTF-8"), block, kUtf8, QString::fromLatin1(output),
+                                  table),
+                         converted);
+        }
     }
 
     // The direct UTF-8 path and the path through QString agree on text and on validity.
