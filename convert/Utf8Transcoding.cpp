@@ -55,24 +55,24 @@ struct TranscodingSink {
     }
 
     // Replacements of three bytes each (nearly always so): each goes to a place known before the
-    // lookups are done, so no store waits for the one before it.
+    // lookups are done, so no store waits for the one before it, and is stored as soon as it is
+    // found, which keeps the five out of memory meanwhile. Should any have another length, where
+    // to write has not moved and the stores count for nothing.
     bool block(const std::array<qsizetype, 5> &units, const uchar *, int count)
     {
-        std::uint32_t found[5];
+        // A local: stores through bytes could otherwise be taken to change `out`.
+        uchar *const at = out;
         // Of the lengths a replacement has (1 to 3), only 3 has both low bits set: the words
         // that count, all ANDed, keep both only if each has length 3.
         std::uint32_t common = ~0u;
         for (int k = 0; k < 5; ++k) {
-            found[k] = words[units[k]];
+            const std::uint32_t found = words[units[k]];
             const std::uint32_t ignored = std::uint32_t(k < count) - 1u;
-            common &= found[k] | ignored;
+            common &= found | ignored;
+            store(at + 3 * k, found);
         }
         if ((common & kLengthThree) != kLengthThree)
             return false;
-        // A local: stores through bytes could otherwise be taken to change `out`.
-        uchar *const at = out;
-        for (int k = 0; k < 5; ++k)
-            store(at + 3 * k, found[k]);
         out = at + 3 * count;
         return true;
     }
