@@ -16,17 +16,6 @@ const QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
 // stopped it, few enough that the lane soon goes on.
 constexpr qsizetype kGeneralStretch = 4096;
 
-// Where a converter can write legacy input straight as a legacy output.
-std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
-                                          const Encoding &output)
-{
-    if (!LegacyDecodeTable::covers(input.family()) || !LegacyDecodeTable::covers(output.family()))
-        return nullptr;
-    const CharacterEncoder encoder(output);
-    return converter.legacyLane(
-        LegacyDecodeTable::of(input.family()).laneCodes(encoder.unitTable(), input == output));
-}
-
 std::optional<LegacyUtf8Decoder> legacyDecoder(const Encoding &input, const Encoding &output)
 {
     if (!LegacyDecodeTable::covers(input.family()))
@@ -46,6 +35,16 @@ char32_t codePointAt(QByteArrayView utf8, qsizetype offset)
 }
 
 } // namespace
+
+std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
+                                          const Encoding &output)
+{
+    if (!LegacyDecodeTable::covers(input.family()) || !LegacyDecodeTable::covers(output.family()))
+        return nullptr;
+    const CharacterEncoder encoder(output);
+    return converter.legacyLane(
+        LegacyDecodeTable::of(input.family()).laneCodes(encoder.unitTable(), input == output));
+}
 
 Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
                                  const Encoding &input, const Encoding &output)

@@ -21,6 +21,11 @@ namespace morvelle
 // What the converter holds back waits, as input bytes, for the next block. Where input and
 // output are one legacy encoding and a character would not be written back as it came, the
 // converter's sources say which pieces it left alone: those keep their bytes.
+// The lane the converter offers for a stream of these encodings, or nullptr: both must be
+// GBK, GB18030 or Big5, and the converter must have one.
+std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
+                                          const Encoding &output);
+
 class Utf8WorkingPath : public StreamPath
 {
 public:

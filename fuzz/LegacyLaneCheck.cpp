@@ -1,10 +1,9 @@
 #include "LegacyLaneCheck.h"
 
-#include "CharacterEncoder.h"
-#include "LegacyDecodeTable.h"
 #include "StreamConverter.h"
 #include "StreamOutcome.h"
 #include "ThroughUtf8Converter.h"
+#include "Utf8WorkingPath.h"
 
 #include <QStringEncoder>
 #include <algorithm>
@@ -62,11 +61,7 @@ QString checkInput(QByteArrayView input, const Converter &converter, const Encod
 
 bool hasLegacyLane(const TextConverter &converter, const QString &input, const QString &output)
 {
-    const Encoding in = Encoding::fromName(input);
-    const Encoding out = Encoding::fromName(output);
-    const CharacterEncoder encoder(out);
-    return converter.legacyLane(
-               LegacyDecodeTable::of(in.family()).laneCodes(encoder.unitTable(), in == out)) !=
+    return legacyLaneFor(converter, Encoding::fromName(input), Encoding::fromName(output)) !=
            nullptr;
 }
 
