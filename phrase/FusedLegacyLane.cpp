@@ -16,20 +16,6 @@ constexpr std::uint16_t kStop = LegacyLaneTable::kStop;
 constexpr std::uint16_t kPlainTwo = LegacyLaneTable::kLengthMask | LegacyLaneTable::kSpecial |
                                     LegacyLaneTable::kStop | LegacyLaneTable::kPlainAscii;
 
-// Writes the four bytes of `word`, of which `length` are kept.
-Q_ALWAYS_INLINE char *put(char *write, std::uint32_t word, std::uint32_t length)
-{
-    std::memcpy(write, &word, 4);
-    return write + length;
-}
-
-Q_ALWAYS_INLINE char *put(char *write, EncodedCharacter character)
-{
-    std::uint32_t word;
-    character.writeTo(reinterpret_cast<uchar *>(&word));
-    return put(write, word, std::uint32_t(character.length()));
-}
-
 } // namespace
 
 // Keeps room for eight output bytes for each input byte left, so that the common steps write
@@ -241,8 +227,8 @@ PairOutcome FusedLegacyLane::pairStep(Read current, Read following, std::uint64_
     const std::uint64_t value = m_chain.pairValue(slot);
     char bytes[8];
     std::memcpy(bytes, &value, 8);
-    char *const written =
-        writeUtf8(QByteArrayView(bytes, (head >> format::kPairLengthShift) & 15), write);
+    char *const written = LegacyLaneTable::writeInOutput(
+        QByteArrayView(bytes, (head >> format::kPairLengthShift) & 15), m_output, write);
     if (!written)
         return PairOutcome::Stop;
     write = written;
@@ -287,13 +273,14 @@ FusedLegacyLane::Progress FusedLegacyLane::walk(Progress from, int knownLevels, 
         const EncodedCharacter own = m_output[first];
         if (own.isEmpty())
             return {nullptr, from.write};
-        return {from.at + current.length, put(from.write, own)};
+        own.writeTo(reinterpret_cast<uchar *>(from.write));
+        return {from.at + current.length, from.write + own.length()};
     }
     const QByteArrayView value = Utf8Codec::chosenValue(m_chain, node);
     const uchar *after = afterKey(from.at, Utf8Codec::keyLength(m_chain, node));
     // Each byte of UTF-8 is at most two of a legacy encoding.
     char *const write = output.reserve(from.write, 2 * value.size() + 4, end - after);
-    char *const written = writeUtf8(value, write);
+    char *const written = LegacyLaneTable::writeInOutput(value, m_output, write);
     if (!written)
         return {nullptr, write};
     return {after, written};
@@ -308,23 +295,6 @@ const uchar *FusedLegacyLane::afterKey(const uchar *at, qsizetype keyUtf8Length)
         at += character.length;
     }
     return at;
-}
-
-// A value, valid UTF-8, in the output's bytes at `write`; returns where they end, or nullptr
-// where the output cannot hold one of its characters (what was written then does not count).
-char *FusedLegacyLane::writeUtf8(QByteArrayView value, char *write) const
-{
-    for (qsizetype offset = 0; offset < value.size();) {
-        const Utf8Codec::Character character =
-            Utf8Codec::decode(value.data() + offset, value.data() + value.size());
-        const EncodedCharacter bytes =
-            character.codePoint < 0x10000 ? m_output[character.codePoint] : EncodedCharacter();
-        if (bytes.isEmpty())
-            return nullptr;
-        write = put(write, bytes);
-        offset += character.length;
-    }
-    return write;
 }
 
 } // namespace morvelle::phrase

@@ -58,7 +58,6 @@ private:
     Q_ALWAYS_INLINE bool mayGoDeeper(Read first, Read second, const uchar *third) const;
     Progress walk(Progress from, int knownLevels, const uchar *end, Output &output) const;
     const uchar *afterKey(const uchar *at, qsizetype keyUtf8Length) const;
-    char *writeUtf8(QByteArrayView value, char *write) const;
 
     const StageTable &m_chain;
     std::shared_ptr<const LegacyLaneTable> m_table;

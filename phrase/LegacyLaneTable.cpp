@@ -25,19 +25,13 @@ WrittenValue writtenValue(std::uint32_t entry, const EncodedCharacter *output)
 {
     const int utf8Length = int((entry >> format::kCharLengthShift) & 3);
     const char utf8[4] = {char(entry), char(entry >> 8), char(entry >> 16), 0};
-    uchar written[16];
-    int length = 0;
-    for (int at = 0; at < utf8Length;) {
-        const Utf8Codec::Character character = Utf8Codec::decode(utf8 + at, utf8 + utf8Length);
-        const EncodedCharacter bytes = output[character.codePoint];
-        if (bytes.isEmpty())
-            return {0, -1};
-        bytes.writeTo(written + length);
-        length += bytes.length();
-        at += character.length;
-    }
+    char written[16]; // three characters at most, four bytes stored for each
+    const char *const end =
+        LegacyLaneTable::writeInOutput(QByteArrayView(utf8, utf8Length), output, written);
+    if (!end)
+        return {0, -1};
     WrittenValue value;
-    value.length = std::min(length, 3);
+    value.length = std::min(int(end - written), 3);
     std::memcpy(&value.bytes, written, 2);
     return value;
 }
@@ -71,6 +65,23 @@ LegacyLaneTable::LegacyLaneTable(const FusedLaneTable &lane, const LegacyLaneCod
             }
         }
     }
+}
+
+char *LegacyLaneTable::writeInOutput(QByteArrayView utf8, const EncodedCharacter *output,
+                                     char *write)
+{
+    for (qsizetype offset = 0; offset < utf8.size();) {
+        const Utf8Codec::Character character =
+            Utf8Codec::decode(utf8.data() + offset, utf8.data() + utf8.size());
+        const EncodedCharacter bytes =
+            character.codePoint < 0x10000 ? output[character.codePoint] : EncodedCharacter();
+        if (bytes.isEmpty())
+            return nullptr;
+        bytes.writeTo(reinterpret_cast<uchar *>(write));
+        write += bytes.length();
+        offset += character.length;
+    }
+    return write;
 }
 
 LegacyLaneTable::Entry LegacyLaneTable::entryOf(std::int32_t key, EncodedCharacter own,

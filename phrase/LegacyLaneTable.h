@@ -3,6 +3,7 @@
 #include "FusedLaneTable.h"
 #include "LegacyLane.h"
 
+#include <QByteArrayView>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
     // The characters, by key likewise (0 at the stop): the pair filter's words are found by
     // them without waiting for the entries.
     const char16_t *units() const { return m_units.data(); }
+
+    // A value, valid UTF-8, in the output's bytes at `write` (each character is stored as four
+    // bytes, of which its length count); returns where they end, or nullptr where the output
+    // cannot hold one of its characters (what was written then does not count).
+    static char *writeInOutput(QByteArrayView utf8, const EncodedCharacter *output, char *write);
 
 private:
     // The entry of a key whose bytes are `own`.
