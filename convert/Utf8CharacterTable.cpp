@@ -20,8 +20,11 @@ std::uint32_t utf8Word(char16_t unit)
 
 Utf8CharacterTable::Utf8CharacterTable(const CharacterTable &table) : m_words(0x10000)
 {
-    for (std::size_t unit = 0; unit < m_words.size(); ++unit)
+    for (std::size_t unit = 0; unit < m_words.size(); ++unit) {
         m_words[unit] = utf8Word(table[char16_t(unit)]);
+        if (unit >= 0x800 && lengthOf(m_words[unit]) != 3)
+            m_keepsThreeByteLengths = false;
+    }
 }
 
 } // namespace morvelle

@@ -20,9 +20,13 @@ public:
     std::uint32_t operator[](qsizetype unit) const { return m_words[size_t(unit)]; }
     static int lengthOf(std::uint32_t word) { return int(word >> 24); }
     const std::uint32_t *words() const { return m_words.data(); }
+    // Whether every three-byte character's replacement is three bytes too, as in the built-in
+    // dictionaries, so that converted text keeps its length wherever it has no other characters.
+    bool keepsThreeByteLengths() const { return m_keepsThreeByteLengths; }
 
 private:
     std::vector<std::uint32_t> m_words;
+    bool m_keepsThreeByteLengths = true;
 };
 
 } // namespace morvelle

@@ -1,5 +1,6 @@
 #include "Utf8Transcoding.h"
 
+#include "Utf8ChunkTranscoding.h"
 #include "Utf8Scan.h"
 
 #include <QtEndian>
@@ -135,9 +136,29 @@ const uchar *bytesOf(QByteArrayView in)
 
 Utf8Step transcodeUtf8(QByteArrayView in, char *out, const Utf8CharacterTable &table, bool atEnd)
 {
+    const uchar *bytes = bytesOf(in);
     TranscodingSink sink{reinterpret_cast<uchar *>(out), table.words()};
-    const ScanResult scan = scanUtf8(bytesOf(in), in.size(), atEnd, sink);
-    return {scan.consumed, sink.out - reinterpret_cast<uchar *>(out), scan.stoppedAt};
+    const auto written = [&] { return sink.out - reinterpret_cast<uchar *>(out); };
+    qsizetype at = 0;
+    if (table.keepsThreeByteLengths() && utf8::hasChunkTranscoding()) {
+        // Chunks while they are taken; a chunk refused goes through the scan below, after which
+        // chunks are tried again.
+        for (;;) {
+            const qsizetype taken =
+                utf8::transcodeChunks(bytes + at, in.size() - at, sink.out, table.words());
+            at += taken;
+            sink.out += taken;
+            if (in.size() - at < utf8::kChunk)
+                break;
+            // Never a character cut by this piece's end: a chunk is longer than any.
+            const ScanResult part = scanUtf8(bytes + at, utf8::kChunk, false, sink);
+            if (part.stoppedAt >= 0)
+                return {at + part.consumed, written(), at + part.stoppedAt};
+            at += part.consumed;
+        }
+    }
+    const ScanResult rest = scanUtf8(bytes + at, in.size() - at, atEnd, sink);
+    return {at + rest.consumed, written(), rest.stoppedAt >= 0 ? at + rest.stoppedAt : -1};
 }
 
 Utf8Step decodeUtf8(QByteArrayView in, char16_t *out, bool atEnd)

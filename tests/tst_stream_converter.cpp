@@ -305,6 +305,65 @@ private slots:
         }
     }
 
+    // Long Chinese text with one other sequence in it, at every place that matters to the wide
+    // steps (which take 64 bytes at a time, 4096 at a time as a block): a character of another
+    // length or of the leads E0 and ED converts as Qt reads it, a bad sequence is found where it
+    // starts, whole and in blocks.
+    void oneOtherSequenceInLongText_data()
+    {
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << true;
+        QTest::newRow("lead E0") << QByteArray("\xE0\xA0\x80") << true;
+        QTest::newRow("lead ED") << QByteArray("\xED\x9F\xBF") << true;
+        QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << true;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") << true;
+        QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+        QTest::newRow("three-byte character cut short") << QByteArray("\xE6\xB1") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << false;
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\x80") << false;
+        QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF") << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+        QTest::newRow("byte FF") << QByteArray("\xFF") << false;
+    }
+
+    void oneOtherSequenceInLongText()
+    {
+        QFETCH(QByteArray, sequence);
+        QFETCH(bool, valid);
+        // Runs of ASCII and of Chinese of every length, so that characters start at every place
+        // of a chunk.
+        QRandomGenerator random(20261221);
+        const QString pieces[] = {QStringLiteral("汉"),   QStringLiteral("书发展"),
+                                  QStringLiteral("字。"), QStringLiteral("a"),
+                                  QStringLiteral(" "),    QStringLiteral("\n")};
+        QString text;
+        while (text.toUtf8().size() < 8400)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        const QByteArray base = text.toUtf8();
+
+        QList<qsizetype> places;
+        for (const qsizetype edge : {0, 64, 4096, 8192})
+            for (qsizetype near = edge - 6; near <= edge + 3; ++near)
+                places.append(std::max<qsizetype>(near, 0));
+        places.append(base.size());
+        for (const qsizetype wanted : places) {
+            qsizetype at = wanted;
+            while (at < base.size() && (uchar(base[at]) & 0xC0) == 0x80)
+                ++at;
+            const QByteArray input = base.first(at) + sequence + base.sliced(at);
+            QStringDecoder keepingMark(QStringConverter::Utf8,
+                                       QStringConverter::Flag::ConvertInitialBom);
+            Outcome expected = invalidAt(at);
+            if (valid)
+                expected = {convertText(*jf(), QString(keepingMark.decode(input))).toUtf8(), {}};
+            const QByteArray where = "at " + QByteArray::number(at);
+            QVERIFY2(oneShot(input, kUtf8, kUtf8) == expected, where);
+            for (const qsizetype block : {65, 4097})
+                QVERIFY2(inBlocks(input, block, kUtf8, kUtf8) == expected, where);
+        }
+    }
+
     // A converter that holds back the start of a possible phrase gets it again with the next
     // block: every cut gives the whole text's bytes, and an error its offset.
     void heldBackPhrasesSurviveEveryCut_data()

@@ -1,0 +1,159 @@
+#include "Utf8ChunkTranscoding.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVELLE_CHUNKS_AVX512 1
+#include <immintrin.h>
+// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace morvelle::utf8
+{
+
+#ifdef MORVELLE_CHUNKS_AVX512
+
+// Compiled for AVX-512 whatever the rest of the build targets; called only where the processor
+// has it.
+#define MORVELLE_CHUNK_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2")))
+
+namespace
+{
+
+// Chunks are taken a block at a time, in three passes: their shapes first (which finds where
+// the characters are and validates them), then the characters, then the ASCII between them. A
+// character's replacement is stored as a whole word, whose fourth byte the later passes write
+// over; no pass has a branch that depends on how many characters a chunk holds.
+constexpr int kChunksInBlock = 64;
+constexpr int kMostCharactersInBlock = kChunksInBlock * int(kChunk) / 3 + 1;
+
+struct Block {
+    // Offsets in the block of the characters' lead bytes, in order, with room for the last
+    // chunk's 32 units written whole.
+    std::array<std::uint16_t, kMostCharactersInBlock + 32> leads;
+    int characters = 0;
+    // The ASCII bytes of each chunk.
+    std::array<std::uint64_t, kChunksInBlock> ascii;
+    int chunks = 0;
+    // The lead bytes at offsets 62 and 63 of the last chunk, whose characters end in the next.
+    std::uint64_t carry = 0;
+};
+
+MORVELLE_CHUNK_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
+{
+    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
+                                  _mm512_set1_epi8(value));
+}
+
+// Adds the chunk to the block when it holds only ASCII and three-byte characters whose leads are
+// neither E0 nor ED (those need their second byte's range checked, which the byte-wise scan
+// does), the characters begun in the chunk before ending as they should.
+MORVELLE_CHUNK_TARGET inline bool addChunk(__m512i v, Block &block)
+{
+    const std::uint64_t notAscii = _mm512_movepi8_mask(v);
+    const std::uint64_t leads = bytesMatching(v, char(0xF0), char(0xE0));
+    const std::uint64_t continuations = bytesMatching(v, char(0xC0), char(0x80));
+    const std::uint64_t special = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xE0))) |
+                                  _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xED)));
+    const std::uint64_t tails = leads << 1 | leads << 2 | block.carry;
+    if (continuations != tails || notAscii != (leads | tails) || special != 0)
+        return false;
+    // The tails of leads at 62 and 63 that fall in the next chunk, as its bits 0 and 1.
+    block.carry = (leads >> 62 | leads >> 63) & 3;
+    block.ascii[size_t(block.chunks)] = ~notAscii;
+
+    // Offsets of the leads, 32 bytes of the chunk at a time.
+    const __m512i offsets = _mm512_add_epi16(
+        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                         12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+        _mm512_set1_epi16(short(block.chunks * kChunk)));
+    std::uint16_t *to = block.leads.data() + block.characters;
+    _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(__mmask32(leads), offsets));
+    _mm512_storeu_si512(
+        to + std::popcount(std::uint32_t(leads)),
+        _mm512_maskz_compress_epi16(__mmask32(leads >> 32),
+                                    _mm512_add_epi16(offsets, _mm512_set1_epi16(32))));
+    block.characters += std::popcount(leads);
+    ++block.chunks;
+    return true;
+}
+
+// The UTF-16 unit of the three-byte character at `in`, from one load of four bytes: read with
+// the first byte highest, the bits that count are in order, and PEXT gathers them.
+MORVELLE_CHUNK_TARGET inline std::uint32_t unitAt(const uchar *in)
+{
+    std::uint32_t word;
+    std::memcpy(&word, in, sizeof word);
+    return _pext_u32(__builtin_bswap32(word), 0x0F3F3F00u);
+}
+
+// Writes the block's characters and then its ASCII. Each replacement goes where its character
+// was, as it has the same length.
+MORVELLE_CHUNK_TARGET inline void writeBlock(const Block &block, int characters, const uchar *in,
+                                             uchar *out, const std::uint32_t *words)
+{
+    for (int k = 0; k < characters; ++k) {
+        const int at = block.leads[size_t(k)];
+        std::memcpy(out + at, &words[unitAt(in + at)], sizeof(std::uint32_t));
+    }
+    for (int chunk = 0; chunk < block.chunks; ++chunk) {
+        const int at = chunk * int(kChunk);
+        _mm512_mask_storeu_epi8(out + at, block.ascii[size_t(chunk)], _mm512_loadu_si512(in + at));
+    }
+}
+
+} // namespace
+
+MORVELLE_CHUNK_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size, uchar *out,
+                                                const std::uint32_t *words)
+{
+    qsizetype taken = 0;
+    for (;;) {
+        // The last character read may be in the last two bytes of its chunk.
+        const qsizetype chunks =
+            std::min<qsizetype>(kChunksInBlock, (size - taken - (kChunkReach - kChunk)) / kChunk);
+        if (chunks <= 0)
+            return taken;
+        Block block;
+        while (block.chunks < chunks &&
+               addChunk(_mm512_loadu_si512(in + taken + block.chunks * kChunk), block)) {
+        }
+        // A character that the last chunk began and the next would end is left for later.
+        const int cutOff = block.carry == 0 ? 0 : block.carry == 1 ? 2 : 1;
+        writeBlock(block, block.characters - (cutOff != 0), in + taken, out + taken, words);
+        taken += block.chunks * kChunk - cutOff;
+        if (block.chunks < chunks)
+            return taken;
+    }
+}
+
+bool hasChunkTranscoding()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi2") &&
+                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return has;
+}
+
+#else
+
+bool hasChunkTranscoding()
+{
+    return false;
+}
+
+qsizetype transcodeChunks(const uchar *, qsizetype, uchar *, const std::uint32_t *)
+{
+    return 0;
+}
+
+#endif
+
+} // namespace morvelle::utf8
