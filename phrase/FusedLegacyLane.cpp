@@ -133,17 +133,23 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
         // It is asked by the characters of the small table, not of the entries, so that its
         // word is not waiting for them. Where the next character is not one the lane reads,
         // pairStep() stops.
-        const auto filter = [&](const Entry &first, Read firstRead, Read second) {
+        const auto filterUnits = [&](const Entry &first, char16_t firstUnit, char16_t secondUnit,
+                                     Read second) {
             return (first.info & LegacyLaneTable::kContinues)
-                       ? pairs.classify(units[firstRead.key], units[second.key]) |
+                       ? pairs.classify(firstUnit, secondUnit) |
                              (second.key == stopKey ? StageTable::PairFilter::kMaySettle : 0)
                        : 0;
+        };
+        const auto filter = [&](const Entry &first, Read firstRead, Read second) {
+            return filterUnits(first, units[firstRead.key], units[second.key], second);
         };
         Read following;
         std::uint64_t filtered;
         if (current.length == 2 && (entry.info & kPlainTwo) == 2) {
             // Characters of two bytes with values of two (most of Chinese text) in a loop of
             // their own: with the lengths known, no read waits for the one before.
+            // Each character's unit is looked up once, as the one that follows.
+            char16_t currentUnit = units[current.key];
             while (true) {
                 following = read(at + 2, firstBytes, stopKey);
                 if (following.length != 2 && betweenKeys(at[2])) [[unlikely]] {
@@ -154,15 +160,18 @@ qsizetype FusedLegacyLane::convert(QByteArrayView text, QByteArray &out)
                     at += 2;
                     m_ascii.copyPlain(at, laneEnd, write);
                     current = read(at, firstBytes, stopKey);
+                    currentUnit = units[current.key];
                     filtered = 0;
                 } else {
-                    filtered = filter(entry, current, following);
+                    const char16_t followingUnit = units[following.key];
+                    filtered = filterUnits(entry, currentUnit, followingUnit, following);
                     if (filtered) [[unlikely]]
                         break;
                     std::memcpy(write, &entry.output, 2);
                     write += 2;
                     at += 2;
                     current = following;
+                    currentUnit = followingUnit;
                 }
                 if (at >= laneEnd || current.length != 2)
                     break;
