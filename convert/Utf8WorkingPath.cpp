@@ -51,7 +51,9 @@ Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
     : m_converter(std::move(converter)), m_input(input), m_output(output),
       m_decoder(legacyDecoder(input, output)), m_lane(legacyLaneFor(*m_converter, input, output)),
       m_writer(output),
-      m_pending(m_decoder ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)
+      // Decoding copies the whole block anyway; a lane reads it where it is, so what was held
+      // is joined to the block's start only.
+      m_pending(m_decoder && !m_lane ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)
 {
 }
 
