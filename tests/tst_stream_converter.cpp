@@ -364,6 +364,34 @@ private slots:
         }
     }
 
+    // Long stretches of another script between Chinese ones (which the wide steps take in ever
+    // longer stretches byte by byte): the same text as Qt reads it, and a bad byte in any of
+    // them found where it is.
+    void stretchesOfOtherScriptsAmongChinese()
+    {
+        const auto repeated = [](const QString &piece, qsizetype bytes) {
+            QString text;
+            while (text.toUtf8().size() < bytes)
+                text += piece;
+            return text;
+        };
+        const QString other = QStringLiteral("Привет, café! ");
+        const QString chinese = QStringLiteral("汉字书，发展a\n");
+        const QByteArray text = (repeated(other, 9000) + repeated(chinese, 9000) +
+                                 repeated(other, 3000) + repeated(chinese, 3000))
+                                    .toUtf8();
+        const Outcome converted{convertText(*jf(), QString::fromUtf8(text)).toUtf8(), {}};
+        QCOMPARE(oneShot(text, kUtf8, kUtf8), converted);
+        QCOMPARE(inBlocks(text, 4097, kUtf8, kUtf8), converted);
+        for (const qsizetype wanted : {100, 5000, 8999, 9001, 12000, 18500, 20000, 22000}) {
+            qsizetype at = wanted;
+            while ((uchar(text[at]) & 0xC0) == 0x80)
+                ++at;
+            const QByteArray input = text.first(at) + '\xFF' + text.sliced(at);
+            QVERIFY2(oneShot(input, kUtf8, kUtf8) == invalidAt(at), "at " + QByteArray::number(at));
+        }
+    }
+
     // A converter that holds back the start of a possible phrase gets it again with the next
     // block: every cut gives the whole text's bytes, and an error its offset.
     void heldBackPhrasesSurviveEveryCut_data()
