@@ -135,10 +135,12 @@ MORVELLE_CHUNK_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size,
 
 bool hasChunkTranscoding()
 {
-    static const bool has = __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi2") &&
-                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    static const bool has = [] {
+        __builtin_cpu_init(); // in case this runs before the program's constructors
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("bmi2");
+    }();
     return has;
 }
 
