@@ -41,7 +41,8 @@ struct Block {
     // The ASCII bytes of each chunk.
     std::array<std::uint64_t, kChunksInBlock> ascii;
     int chunks = 0;
-    // The lead bytes at offsets 62 and 63 of the last chunk, whose characters end in the next.
+    // The tails that leads at offsets 62 and 63 of the last chunk have in the next, as its bits
+    // 0 and 1: those characters end there.
     std::uint64_t carry = 0;
 };
 
@@ -115,7 +116,8 @@ MORVELLE_CHUNK_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size,
 {
     qsizetype taken = 0;
     for (;;) {
-        // The last character read may be in the last two bytes of its chunk.
+        // A character's four bytes are read from its lead, which may be at offset 61 of the last
+        // chunk: one byte past it.
         const qsizetype chunks =
             std::min<qsizetype>(kChunksInBlock, (size - taken - (kChunkReach - kChunk)) / kChunk);
         if (chunks <= 0)
