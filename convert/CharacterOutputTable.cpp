@@ -19,6 +19,7 @@ CharacterOutputTable::CharacterOutputTable(const LegacyDecodeTable *keys,
         return;
     }
     m_bytes.resize(size_t(keys ? keys->keyCount() : 0x10000));
+    m_usualWords.resize(m_bytes.size());
     m_entries = m_bytes.data();
     // ASCII looked up at once, so that wide steps over text of ASCII and other characters
     // mixed find it there; a single byte is its own key.
@@ -36,8 +37,12 @@ CharacterOutputTable::Lookup CharacterOutputTable::lookUp(qsizetype key, const u
         return {{}, Lookup::Failure::InvalidInput};
     const char16_t converted = m_conversion ? (*m_conversion)[*unit] : *unit;
     const Lookup lookup = encoded(*unit, converted, source, length);
-    if (!m_bytes.empty())
-        m_bytes[size_t(key)] = kept(key, lookup.bytes);
+    if (!m_bytes.empty()) {
+        const EncodedCharacter bytes = kept(key, lookup.bytes);
+        m_bytes[size_t(key)] = bytes;
+        const bool usual = (bytes.value() & EncodedCharacter::kUsualBit) && bytes.length() <= 3;
+        m_usualWords[size_t(key)] = usual ? (std::uint32_t(bytes.value()) | kUsualWordBit) : 0;
+    }
     return lookup;
 }
 

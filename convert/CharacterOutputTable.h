@@ -4,6 +4,7 @@
 #include "CharacterTable.h"
 #include "EncodedCharacter.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     const EncodedCharacter *entries() const { return m_entries; }
     // Whether its entries carry kUsualBit where it applies (the encoder's own table does not).
     bool flagsUsualLengths() const { return !m_bytes.empty(); }
+    // Where flagsUsualLengths(): the entries of the usual length (at most three bytes) again, in
+    // half the room, which keeps more of them cached for the wide steps: their bytes with
+    // kUsualWordBit above, and 0 for every other entry.
+    static constexpr std::uint32_t kUsualWordBit = 1u << 31;
+    const std::uint32_t *usualWords() const { return m_usualWords.data(); }
     // Looks a key up, decoding, converting and encoding it, and keeps what it found.
     Lookup lookUp(qsizetype key, const uchar *source, int length);
     // A character from U+10000 on, which no character table changes; never kept.
@@ -66,6 +72,7 @@ private:
     // Filled as keys come; or, where units are only encoded, the encoder's own full table,
     // shared and never written.
     std::vector<EncodedCharacter> m_bytes;
+    std::vector<std::uint32_t> m_usualWords;
     const EncodedCharacter *m_entries;
 };
 

@@ -187,7 +187,8 @@ private:
     auto runWith(Run &run)
     {
         TableRunWriter<kAsciiWidth, kLittleEndian, kUsualLength> writer(
-            m_out, m_entries, m_keepsAscii ? 1 : m_unitWidth, m_littleEndian, m_blockLength);
+            m_out, m_entries, m_table.usualWords(), m_keepsAscii ? 1 : m_unitWidth, m_littleEndian,
+            m_blockLength);
         const auto result = run(writer);
         m_out = writer.end();
         return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CharacterOutputTable.h"
 #include "EncodedCharacter.h"
 #include "WideSteps.h"
 
@@ -16,9 +17,12 @@ namespace morvelle
 template <int kAsciiWidth, bool kLittleEndian, int kUsualLength> class TableRunWriter
 {
 public:
-    TableRunWriter(uchar *out, const EncodedCharacter *entries, int asciiWidth, bool littleEndian,
-                   int usualLength)
-        : m_out(out), m_entries(entries), m_asciiWidth(kAsciiWidth ? kAsciiWidth : asciiWidth),
+    // `usualWords`: the table's CharacterOutputTable::usualWords(), which the steps read where
+    // the usual length is a constant (at most three bytes, as they hold).
+    TableRunWriter(uchar *out, const EncodedCharacter *entries, const std::uint32_t *usualWords,
+                   int asciiWidth, bool littleEndian, int usualLength)
+        : m_out(out), m_entries(entries), m_usualWords(usualWords),
+          m_asciiWidth(kAsciiWidth ? kAsciiWidth : asciiWidth),
           m_littleEndian(kAsciiWidth ? kLittleEndian : littleEndian),
           m_usualLength(kUsualLength ? kUsualLength : usualLength)
     {
@@ -53,12 +57,9 @@ public:
     bool leadingBlock(const std::array<qsizetype, 8> &keys, int count)
     {
         const size_t length = kUsualLength ? size_t(kUsualLength) : size_t(m_usualLength);
-        std::uint64_t all = EncodedCharacter::kUsualBit;
-        for (size_t k = 0; k < 8; ++k) {
-            const EncodedCharacter found = m_entries[keys[k]];
-            all &= found.value();
-            found.writeTo(m_out + k * length);
-        }
+        std::uint64_t all = usualFlag();
+        for (size_t k = 0; k < 8; ++k)
+            all &= store(keys[k], m_out + k * length);
         if (all == 0)
             return false;
         m_out += size_t(count) * length;
@@ -71,12 +72,10 @@ public:
     {
         const size_t width = kAsciiWidth ? size_t(kAsciiWidth) : size_t(m_asciiWidth);
         const size_t length = kUsualLength ? size_t(kUsualLength) : size_t(m_usualLength);
-        std::uint64_t all = EncodedCharacter::kUsualBit;
+        std::uint64_t all = usualFlag();
         size_t offset = 0;
         for (size_t k = 0; k < 8; ++k) {
-            const EncodedCharacter found = m_entries[keys[k]];
-            all &= found.value();
-            found.writeTo(m_out + offset);
+            all &= store(keys[k], m_out + offset);
             offset += (ascii >> k) & 1u ? width : length;
         }
         if (all == 0)
@@ -86,8 +85,29 @@ public:
     }
 
 private:
+    // The bit that marks what a step may write without looking, and what is stored for a key
+    // (four bytes, of which its length count), with that bit where it is set.
+    static constexpr std::uint64_t usualFlag()
+    {
+        return kUsualLength ? CharacterOutputTable::kUsualWordBit : EncodedCharacter::kUsualBit;
+    }
+    std::uint64_t store(qsizetype key, uchar *at) const
+    {
+        if constexpr (kUsualLength != 0) {
+            const std::uint32_t word = m_usualWords[key];
+            const std::uint32_t bytes = qToLittleEndian(word);
+            std::memcpy(at, &bytes, sizeof bytes);
+            return word;
+        } else {
+            const EncodedCharacter found = m_entries[key];
+            found.writeTo(at);
+            return found.value();
+        }
+    }
+
     uchar *m_out;
     const EncodedCharacter *m_entries;
+    const std::uint32_t *m_usualWords;
     int m_asciiWidth;
     bool m_littleEndian;
     int m_usualLength;
