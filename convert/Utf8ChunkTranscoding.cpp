@@ -1,7 +1,8 @@
 #include "Utf8ChunkTranscoding.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MORVELLE_CHUNKS_AVX512 1
+#include "Avx512Steps.h"
+
+#ifdef MORVELLE_AVX512_STEPS
 #include <immintrin.h>
 // GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
 #if !defined(__clang__)
@@ -17,11 +18,7 @@
 namespace morvelle::utf8
 {
 
-#ifdef MORVELLE_CHUNKS_AVX512
-
-// Compiled for AVX-512 whatever the rest of the build targets; called only where the processor
-// has it.
-#define MORVELLE_CHUNK_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2")))
+#ifdef MORVELLE_AVX512_STEPS
 
 namespace
 {
@@ -46,7 +43,7 @@ struct Block {
     std::uint64_t carry = 0;
 };
 
-MORVELLE_CHUNK_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
+MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
 {
     return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
                                   _mm512_set1_epi8(value));
@@ -55,7 +52,7 @@ MORVELLE_CHUNK_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, c
 // Adds the chunk to the block when it holds only ASCII and three-byte characters whose leads are
 // neither E0 nor ED (those need their second byte's range checked, which the byte-wise scan
 // does), the characters begun in the chunk before ending as they should.
-MORVELLE_CHUNK_TARGET inline bool addChunk(__m512i v, Block &block)
+MORVELLE_AVX512_TARGET inline bool addChunk(__m512i v, Block &block)
 {
     const std::uint64_t notAscii = _mm512_movepi8_mask(v);
     const std::uint64_t leads = bytesMatching(v, char(0xF0), char(0xE0));
@@ -87,7 +84,7 @@ MORVELLE_CHUNK_TARGET inline bool addChunk(__m512i v, Block &block)
 
 // The UTF-16 unit of the three-byte character at `in`, from one load of four bytes: read with
 // the first byte highest, the bits that count are in order, and PEXT gathers them.
-MORVELLE_CHUNK_TARGET inline std::uint32_t unitAt(const uchar *in)
+MORVELLE_AVX512_TARGET inline std::uint32_t unitAt(const uchar *in)
 {
     std::uint32_t word;
     std::memcpy(&word, in, sizeof word);
@@ -96,8 +93,8 @@ MORVELLE_CHUNK_TARGET inline std::uint32_t unitAt(const uchar *in)
 
 // Writes the block's characters and then its ASCII. Each replacement goes where its character
 // was, as it has the same length.
-MORVELLE_CHUNK_TARGET inline void writeBlock(const Block &block, int characters, const uchar *in,
-                                             uchar *out, const std::uint32_t *words)
+MORVELLE_AVX512_TARGET inline void writeBlock(const Block &block, int characters, const uchar *in,
+                                              uchar *out, const std::uint32_t *words)
 {
     for (int k = 0; k < characters; ++k) {
         const int at = block.leads[size_t(k)];
@@ -111,8 +108,8 @@ MORVELLE_CHUNK_TARGET inline void writeBlock(const Block &block, int characters,
 
 } // namespace
 
-MORVELLE_CHUNK_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size, uchar *out,
-                                                const std::uint32_t *words)
+MORVELLE_AVX512_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size, uchar *out,
+                                                 const std::uint32_t *words)
 {
     qsizetype taken = 0;
     for (;;) {
@@ -135,23 +132,7 @@ MORVELLE_CHUNK_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size,
     }
 }
 
-bool hasChunkTranscoding()
-{
-    static const bool has = [] {
-        __builtin_cpu_init(); // in case this runs before the program's constructors
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2");
-    }();
-    return has;
-}
-
 #else
-
-bool hasChunkTranscoding()
-{
-    return false;
-}
 
 qsizetype transcodeChunks(const uchar *, qsizetype, uchar *, const std::uint32_t *)
 {

@@ -7,7 +7,7 @@ namespace morvelle::utf8
 {
 
 // UTF-8 through a table 64 bytes at a time, with AVX-512 where the build and the processor
-// have it (x86-64 with GCC or Clang; the processor is asked once, at the first call). Text of
+// have it (wide::hasAvx512Steps()). Text of
 // ASCII and three-byte characters, most Chinese text, goes through in whole chunks; the caller
 // takes what a chunk step refuses byte by byte and then comes back.
 
@@ -15,15 +15,12 @@ constexpr qsizetype kChunk = 64;
 // Bytes a chunk step may read: one past the chunk.
 constexpr qsizetype kChunkReach = kChunk + 1;
 
-// Whether transcodeChunks() can run here.
-bool hasChunkTranscoding();
-
 // Converts chunk after chunk from `in` while at least kChunkReach bytes are left and each chunk
 // holds only ASCII and three-byte characters with leads other than E0 and ED (which are never
 // overlong nor surrogate halves). `words` is a Utf8CharacterTable's whose three-byte characters
 // all have three-byte replacements, so the output is exactly as long as the input taken; up to
 // three bytes past it may be written too, and mean nothing. Returns the bytes taken, always whole
-// characters; 0 where the first chunk is refused. Only where hasChunkTranscoding() holds.
+// characters; 0 where the first chunk is refused. Only where wide::hasAvx512Steps() holds.
 qsizetype transcodeChunks(const uchar *in, qsizetype size, uchar *out, const std::uint32_t *words);
 
 } // namespace morvelle::utf8

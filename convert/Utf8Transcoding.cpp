@@ -1,5 +1,6 @@
 #include "Utf8Transcoding.h"
 
+#include "Avx512Steps.h"
 #include "Utf8ChunkTranscoding.h"
 #include "Utf8Scan.h"
 
@@ -140,7 +141,7 @@ Utf8Step transcodeUtf8(QByteArrayView in, char *out, const Utf8CharacterTable &t
     TranscodingSink sink{reinterpret_cast<uchar *>(out), table.words()};
     const auto written = [&] { return sink.out - reinterpret_cast<uchar *>(out); };
     qsizetype at = 0;
-    if (table.keepsThreeByteLengths() && utf8::hasChunkTranscoding()) {
+    if (table.keepsThreeByteLengths() && wide::hasAvx512Steps()) {
         // Chunks while they are taken; a chunk refused goes through the scan below, after which
         // chunks are tried again. Where they are refused again at once (text of other scripts),
         // the scan takes ever longer stretches, so that asking costs next to nothing.
