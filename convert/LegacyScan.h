@@ -110,7 +110,22 @@ ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizety
                         qsizetype size, bool atEnd, Sink &sink)
 {
     return sink.withRunWriter([&](auto &writer) -> ScanResult {
+        // Chunks first where the writer takes them. Where they are refused, the steps below take
+        // a stretch (ever longer while they are refused again at once), then chunks are tried
+        // again.
+        constexpr qsizetype kFirstStretch = 64;
+        constexpr qsizetype kLongestStretch = 4096;
+        qsizetype stretch = kFirstStretch;
+        qsizetype chunksAgainAt = i;
         while (size - i >= 2 * wide::kStep) {
+            if (writer.takesLegacyChunks() && i >= chunksAgainAt) {
+                const qsizetype taken = writer.legacyChunks(in + i, size - i);
+                i += taken;
+                stretch = taken > 0 ? kFirstStretch : std::min(2 * stretch, kLongestStretch);
+                chunksAgainAt = i + stretch;
+                if (size - i < 2 * wide::kStep)
+                    break;
+            }
             const wide::MixedStart start = wide::mixedStart(in + i);
             writer.ascii(in + i, start.ascii);
             const qsizetype pairsAt = i + start.ascii;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Avx512Steps.h"
 #include "CharacterOutputTable.h"
 #include "EncodedCharacter.h"
+#include "LegacyChunkTranscoding.h"
 #include "WideSteps.h"
 
 #include <array>
@@ -38,6 +40,25 @@ public:
         const auto result = step();
         m_out = sink.end();
         return result;
+    }
+
+    // Legacy text of ASCII and pairs from `in`, through the AVX-512 chunks where this output
+    // takes them (UTF-16, whose ASCII is the bytes' own units); returns the input bytes taken.
+    static constexpr bool takesLegacyChunks() { return kAsciiWidth == 2 && kUsualLength == 2; }
+    qsizetype legacyChunks(const uchar *in, qsizetype size)
+    {
+        if constexpr (takesLegacyChunks()) {
+            if (m_chunksFit < 0)
+                m_chunksFit = wide::hasAvx512Steps() &&
+                              legacy::asciiKeepsItsUnits(m_usualWords, kLittleEndian);
+            if (!m_chunksFit)
+                return 0;
+            const legacy::ChunkStep step =
+                legacy::transcodeChunksToUtf16(in, size, m_out, m_usualWords, kLittleEndian);
+            m_out += step.written;
+            return step.taken;
+        }
+        return 0;
     }
 
     // The first `count` of the 16 bytes at `in` are ASCII (all 16 may be read).
@@ -108,6 +129,7 @@ private:
     uchar *m_out;
     const EncodedCharacter *m_entries;
     const std::uint32_t *m_usualWords;
+    int m_chunksFit = -1; // whether legacyChunks() can be taken; -1 until asked
     int m_asciiWidth;
     bool m_littleEndian;
     int m_usualLength;

@@ -8,6 +8,7 @@
 #include "StreamTestSupport.h"
 #include "TextConversion.h"
 
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -293,6 +294,72 @@ private slots:
                 const Outcome wanted = invalidAt(before.size());
                 QCOMPARE(oneShot(input, encoding, output), wanted);
                 QCOMPARE(inBlocks(input, 7, encoding, output), wanted);
+            }
+        }
+    }
+
+    // Long text (pairs with trails below 80 among the rest) with one other sequence in it, at
+    // each place that matters to the wide steps to UTF-16 (64 bytes at a time, 1024 as a block):
+    // converted as Qt's codecs read it, or found bad where it starts, whole and in blocks.
+    void oneOtherSequenceInLongText_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("GBK euro sign alone") << "GBK" << QByteArray("\x80") << true;
+        QTest::newRow("GBK trail 7F") << "GBK" << QByteArray("\x81\x7F") << false;
+        QTest::newRow("GBK trail below 40") << "GBK" << QByteArray("\xD6\x20") << false;
+        QTest::newRow("GBK lead before FF") << "GBK" << QByteArray("\xC4\xFF") << false;
+        QTest::newRow("GBK lead before a line break") << "GBK" << QByteArray("\xC4\n") << false;
+        QTest::newRow("GB18030 four bytes") << "GB18030" << QByteArray("\x81\x30\x81\x30") << true;
+        QTest::newRow("GB18030 four bytes cut short")
+            << "GB18030" << QByteArray("\x81\x30\x81") << false;
+        QTest::newRow("Big5 trail 80") << "Big5" << QByteArray("\xA4\x80") << false;
+    }
+
+    void oneOtherSequenceInLongText()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QByteArray, sequence);
+        QFETCH(bool, valid);
+        const bool big5 = encoding == QLatin1String("Big5");
+        // Runs of every length, and characters whose trails are ASCII bytes (丂 is 81 40 in GBK,
+        // 一 A4 40 in Big5).
+        const QString pieces[] = {big5 ? QStringLiteral("漢字") : QStringLiteral("汉字"),
+                                  big5 ? QStringLiteral("一書") : QStringLiteral("丂书发展"),
+                                  QStringLiteral("。"),
+                                  QStringLiteral("a"),
+                                  QStringLiteral("Morvelle"),
+                                  QStringLiteral(" "),
+                                  QStringLiteral("\n")};
+        QRandomGenerator random(20261221);
+        QString text;
+        while (text.size() < 3200)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        const QByteArray base = encoded(text, qPrintable(encoding));
+        const Converter converter = big5 ? fj() : jf();
+        // Every character first, so that the output table knows them all and no key is refused
+        // for being new: a pair misread would show.
+        const QByteArray known = everyCharacter(encoding) + '\n';
+
+        QList<qsizetype> places;
+        for (const qsizetype edge : {0, 64, 1024, 2048, 4096})
+            for (qsizetype near = edge - 3; near <= edge + 2; ++near)
+                places.append(std::max<qsizetype>(near, 0));
+        places.append(base.size());
+        for (const qsizetype wanted : places) {
+            // The first place from there where a character starts.
+            qsizetype at = 0;
+            while (at < std::min(wanted, base.size()))
+                at += uchar(base[at]) < 0x80 ? 1 : 2;
+            const QByteArray input = known + base.first(at) + sequence + base.sliced(at);
+            for (const QString &output : {QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE")}) {
+                Outcome expected = invalidAt(known.size() + at);
+                if (valid)
+                    expected = {*throughQt(input, encoding, output, *converter), {}, -1, 0};
+                const QByteArray where = output.toLatin1() + " at " + QByteArray::number(at);
+                QVERIFY2(oneShot(input, encoding, output, converter) == expected, where);
+                QVERIFY2(inBlocks(input, 1000, encoding, output, converter) == expected, where);
             }
         }
     }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstdint>
+
+namespace morvelle::legacy
+{
+
+// GBK, GB18030 or Big5 to UTF-16 through an output table, 64 bytes at a time with AVX-512 where
+// the build and the processor have it (wide::hasAvx512Steps()). Text of ASCII and pairs (a lead
+// byte 81–FE and a trail byte 40–FE), most Chinese text, goes through in whole chunks; the caller
+// takes what the chunks refuse its own way and then comes back.
+
+struct ChunkStep {
+    qsizetype taken = 0;   // input bytes, whole characters
+    qsizetype written = 0; // output bytes
+};
+
+// Converts block after block of up to 1 KiB from `in` while more than 64 bytes are left, for as
+// long as each block's chunks hold only ASCII and pairs and every pair's key has a word in
+// `usualWords` (a CharacterOutputTable's: the two bytes of its UTF-16 unit, in the output's byte
+// order, below kUsualWordBit; 0 where the table has none yet). ASCII bytes become their own units:
+// only for a table whose words for them say so. Writes may reach two bytes past what counts.
+ChunkStep transcodeChunksToUtf16(const uchar *in, qsizetype size, uchar *out,
+                                 const std::uint32_t *usualWords, bool littleEndian);
+
+// Whether the table's words for ASCII are the bytes' own units in that byte order, as
+// transcodeChunksToUtf16() needs.
+bool asciiKeepsItsUnits(const std::uint32_t *usualWords, bool littleEndian);
+
+} // namespace morvelle::legacy
