@@ -186,11 +186,12 @@ MORVELLE_AVX512_TARGET inline void writeAscii(const Block &block, const uchar *b
 
 } // namespace
 
-MORVELLE_AVX512_TARGET ChunkStep transcodeChunksToUtf16(const uchar *in, qsizetype size, uchar *out,
-                                                        const std::uint32_t *usualWords,
-                                                        bool littleEndian)
+MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksToUtf16(const uchar *in, qsizetype size,
+                                                              uchar *out,
+                                                              const std::uint32_t *usualWords,
+                                                              bool littleEndian)
 {
-    ChunkStep step;
+    wide::ChunkStep step;
     for (;;) {
         // Each chunk reads the byte after it too.
         const qsizetype chunks =
@@ -216,7 +217,8 @@ MORVELLE_AVX512_TARGET ChunkStep transcodeChunksToUtf16(const uchar *in, qsizety
 
 #else
 
-ChunkStep transcodeChunksToUtf16(const uchar *, qsizetype, uchar *, const std::uint32_t *, bool)
+wide::ChunkStep transcodeChunksToUtf16(const uchar *, qsizetype, uchar *, const std::uint32_t *,
+                                       bool)
 {
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Avx512Steps.h"
+
 #include <QtGlobal>
 #include <cstdint>
 
@@ -11,18 +13,13 @@ namespace morvelle::legacy
 // byte 81–FE and a trail byte 40–FE), most Chinese text, goes through in whole chunks; the caller
 // takes what the chunks refuse its own way and then comes back.
 
-struct ChunkStep {
-    qsizetype taken = 0;   // input bytes, whole characters
-    qsizetype written = 0; // output bytes
-};
-
 // Converts block after block of up to 1 KiB from `in` while more than 64 bytes are left, for as
 // long as each block's chunks hold only ASCII and pairs and every pair's key has a word in
 // `usualWords` (a CharacterOutputTable's: the two bytes of its UTF-16 unit, in the output's byte
 // order, below kUsualWordBit; 0 where the table has none yet). ASCII bytes become their own units:
 // only for a table whose words for them say so. Writes may reach two bytes past what counts.
-ChunkStep transcodeChunksToUtf16(const uchar *in, qsizetype size, uchar *out,
-                                 const std::uint32_t *usualWords, bool littleEndian);
+wide::ChunkStep transcodeChunksToUtf16(const uchar *in, qsizetype size, uchar *out,
+                                       const std::uint32_t *usualWords, bool littleEndian);
 
 // Whether the table's words for ASCII are the bytes' own units in that byte order, as
 // transcodeChunksToUtf16() needs.

@@ -4,6 +4,7 @@
 #include "CharacterOutputTable.h"
 #include "EncodedCharacter.h"
 #include "LegacyChunkTranscoding.h"
+#include "Utf16ChunkTranscoding.h"
 #include "WideSteps.h"
 
 #include <array>
@@ -53,8 +54,24 @@ public:
                               legacy::asciiKeepsItsUnits(m_usualWords, kLittleEndian);
             if (!m_chunksFit)
                 return 0;
-            const legacy::ChunkStep step =
+            const wide::ChunkStep step =
                 legacy::transcodeChunksToUtf16(in, size, m_out, m_usualWords, kLittleEndian);
+            m_out += step.written;
+            return step.taken;
+        }
+        return 0;
+    }
+
+    // UTF-16 text from `in` through the AVX-512 chunks where this output takes them (UTF-8);
+    // returns the input bytes taken.
+    static constexpr bool takesUtf16Chunks() { return kAsciiWidth == 1 && kUsualLength == 3; }
+    qsizetype utf16Chunks(const uchar *in, qsizetype size, bool littleEndian)
+    {
+        if constexpr (takesUtf16Chunks()) {
+            if (!wide::hasAvx512Steps())
+                return 0;
+            const wide::ChunkStep step =
+                utf16::transcodeChunksToUtf8(in, size, m_out, m_usualWords, littleEndian);
             m_out += step.written;
             return step.taken;
         }

@@ -2,6 +2,7 @@
 
 #include "Scanning.h"
 
+#include <algorithm>
 #include <array>
 
 namespace morvelle
@@ -58,6 +59,8 @@ template <typename Sink> struct SinkSteps {
         return sink.mixedBlock(keys, ascii);
     }
     template <typename Step> auto throughSink(Sink &, Step &&step) { return step(); }
+    static constexpr bool takesUtf16Chunks() { return false; }
+    qsizetype utf16Chunks(const uchar *, qsizetype, bool) { return 0; }
 };
 
 // The scan, its wide steps taken by `steps` (the sink's run writer, or the sink itself).
@@ -65,8 +68,22 @@ template <typename Sink, typename Steps>
 Q_ALWAYS_INLINE ScanResult scanWith(const uchar *in, qsizetype size, bool littleEndian, bool atEnd,
                                     Sink &sink, Steps &steps)
 {
+    // Chunks first where the steps take them. Where they are refused, the steps below take a
+    // stretch (ever longer while they are refused again at once), then chunks are tried again.
+    constexpr qsizetype kFirstStretch = 64;
+    constexpr qsizetype kLongestStretch = 4096;
+    qsizetype stretch = kFirstStretch;
+    qsizetype chunksAgainAt = 0;
     qsizetype i = 0;
     while (i < size) {
+        if (steps.takesUtf16Chunks() && i >= chunksAgainAt) {
+            const qsizetype taken = steps.utf16Chunks(in + i, size - i, littleEndian);
+            i += taken;
+            stretch = taken > 0 ? kFirstStretch : std::min(2 * stretch, kLongestStretch);
+            chunksAgainAt = i + stretch;
+            if (i == size)
+                break;
+        }
         if (size - i >= wide::kStep) {
             const wide::Utf16Units units = wide::classifyUtf16(in + i, littleEndian);
             if (units.ascii == 0xFF) {

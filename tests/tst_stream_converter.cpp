@@ -364,6 +364,57 @@ private slots:
         }
     }
 
+    // UTF-16 with one other unit or pair in long Chinese text, at each place that matters to the
+    // wide steps to UTF-8 (64 bytes at a time, 1024 as a block): converted as Qt reads it, or the
+    // character it cannot write named where it is, whole and in blocks, in both byte orders.
+    void oneOtherUnitInLongUtf16_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("two bytes in UTF-8") << QStringLiteral("é") << true;
+        QTest::newRow("pair of surrogates") << QStringLiteral("𠀀") << true;
+        QTest::newRow("byte order mark") << QStringLiteral("\uFEFF") << true;
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << false;
+    }
+
+    void oneOtherUnitInLongUtf16()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, writable);
+        QRandomGenerator random(20261221);
+        const QString pieces[] = {QStringLiteral("汉"),   QStringLiteral("书发展"),
+                                  QStringLiteral("字。"), QStringLiteral("a"),
+                                  QStringLiteral(" "),    QStringLiteral("\n")};
+        // Every other character first, so that the output table knows them all and no unit is
+        // refused for being new: a unit misread or misplaced would show.
+        QString known;
+        for (char32_t unit = 0x20; unit < 0x10000; ++unit) {
+            if (!QChar::isSurrogate(unit))
+                known += QChar(unit);
+        }
+        QString text;
+        while (text.size() < 3000)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
+            for (const qsizetype edge : {0, 32, 512, 1024}) {
+                for (qsizetype near = std::max<qsizetype>(edge - 2, 0); near <= edge + 1; ++near) {
+                    const QString input = known + text.first(near) + other + text.sliced(near);
+                    const qsizetype at = 2 * (known.size() + near);
+                    const Outcome expected = writable
+                                                 ? Outcome{convertText(*jf(), input).toUtf8(), {}}
+                                                 : unencodableAt(at, 0xD800);
+                    const QByteArray bytes = encoded(input, encoding);
+                    const QByteArray where = QByteArray(encoding) + " at " + QByteArray::number(at);
+                    QVERIFY2(oneShot(bytes, QString::fromLatin1(encoding), kUtf8) == expected,
+                             where);
+                    QVERIFY2(inBlocks(bytes, 1001, QString::fromLatin1(encoding), kUtf8) ==
+                                 expected,
+                             where);
+                }
+            }
+        }
+    }
+
     // Long stretches of another script between Chinese ones (which the wide steps take in ever
     // longer stretches byte by byte): the same text as Qt reads it, and a bad byte in any of
     // them found where it is.

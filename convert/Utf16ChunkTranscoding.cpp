@@ -1,0 +1,128 @@
+#include "Utf16ChunkTranscoding.h"
+
+#include "CharacterOutputTable.h"
+
+#ifdef MORVELLE_AVX512_STEPS
+#include <immintrin.h>
+// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace morvelle::utf16
+{
+
+#ifdef MORVELLE_AVX512_STEPS
+
+namespace
+{
+
+// Chunks are taken a block at a time, in two passes: their shapes first (which validates the
+// units and works out where each one's bytes go: after one byte for each ASCII unit before it
+// and three for each other), then each unit's word, stored whole in order, so that the bytes
+// past a unit's are written over by the next.
+constexpr int kChunk = 64;
+constexpr int kUnitsInChunk = kChunk / 2;
+constexpr int kChunksInBlock = 16;
+constexpr int kUnitsInBlock = kChunksInBlock * kUnitsInChunk;
+
+struct Block {
+    std::array<std::uint16_t, kUnitsInBlock> units;
+    std::array<std::uint16_t, kUnitsInBlock> places; // output bytes from the block's start
+    int chunks = 0;
+    int written = 0; // the output bytes of the chunks so far
+};
+
+MORVELLE_AVX512_TARGET inline __m512i lanes16()
+{
+    return _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                            13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// Adds the chunk at the block's end when all its units are ASCII or from U+0800 on and not
+// surrogates.
+MORVELLE_AVX512_TARGET inline bool addChunk(const uchar *blockIn, bool littleEndian, Block &block)
+{
+    __m512i units = _mm512_loadu_si512(blockIn + block.chunks * kChunk);
+    if (!littleEndian)
+        units = _mm512_or_si512(_mm512_slli_epi16(units, 8), _mm512_srli_epi16(units, 8));
+    const __mmask32 ascii = _mm512_cmplt_epu16_mask(units, _mm512_set1_epi16(0x80));
+    const __mmask32 surrogates =
+        _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, _mm512_set1_epi16(short(0xF800))),
+                                _mm512_set1_epi16(short(0xD800)));
+    const __mmask32 wide = _mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(0x800)) & ~surrogates;
+    if ((ascii | wide) != 0xFFFFFFFFu)
+        return false;
+    // Unit k's bytes go after k bytes and two more for each wide unit before it: its rank among
+    // the wide ones, or for an ASCII unit k less its rank among the ASCII ones.
+    const __m512i lanes = lanes16();
+    const __m512i asciiRanks = _mm512_maskz_expand_epi16(ascii, lanes);
+    const __m512i wideRanks = _mm512_maskz_expand_epi16(wide, lanes);
+    const __m512i wideBefore =
+        _mm512_mask_blend_epi16(wide, _mm512_sub_epi16(lanes, asciiRanks), wideRanks);
+    const __m512i places =
+        _mm512_add_epi16(_mm512_add_epi16(lanes, _mm512_slli_epi16(wideBefore, 1)),
+                         _mm512_set1_epi16(short(block.written)));
+    const size_t first = size_t(block.chunks) * kUnitsInChunk;
+    _mm512_storeu_si512(block.units.data() + first, units);
+    _mm512_storeu_si512(block.places.data() + first, places);
+    block.written += kUnitsInChunk + 2 * std::popcount(std::uint32_t(wide));
+    ++block.chunks;
+    return true;
+}
+
+// Each unit's word where its bytes go, in order; false where one has none.
+MORVELLE_AVX512_TARGET inline bool writeUnits(const Block &block, uchar *out,
+                                              const std::uint32_t *usualWords)
+{
+    std::uint32_t all = CharacterOutputTable::kUsualWordBit;
+    const int units = block.chunks * kUnitsInChunk;
+    for (int k = 0; k < units; ++k) {
+        const std::uint32_t word = usualWords[block.units[size_t(k)]];
+        all &= word;
+        std::memcpy(out + block.places[size_t(k)], &word, sizeof word);
+    }
+    return all != 0;
+}
+
+} // namespace
+
+MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksToUtf8(const uchar *in, qsizetype size,
+                                                             uchar *out,
+                                                             const std::uint32_t *usualWords,
+                                                             bool littleEndian)
+{
+    wide::ChunkStep step;
+    for (;;) {
+        const qsizetype chunks = std::min<qsizetype>(kChunksInBlock, (size - step.taken) / kChunk);
+        if (chunks <= 0)
+            return step;
+        Block block;
+        while (block.chunks < chunks && addChunk(in + step.taken, littleEndian, block)) {
+        }
+        if (block.chunks == 0 || !writeUnits(block, out + step.written, usualWords))
+            return step;
+        step.taken += block.chunks * kChunk;
+        step.written += block.written;
+        if (block.chunks < chunks)
+            return step;
+    }
+}
+
+#else
+
+wide::ChunkStep transcodeChunksToUtf8(const uchar *, qsizetype, uchar *, const std::uint32_t *,
+                                      bool)
+{
+    return {};
+}
+
+#endif
+
+} // namespace morvelle::utf16
