@@ -9,6 +9,7 @@
 #endif
 
 #include <QtGlobal>
+#include <algorithm>
 
 namespace morvelle::wide
 {
@@ -22,5 +23,31 @@ struct ChunkStep {
 // Whether this processor has AVX-512 F, BW and VBMI2, and BMI 1 and 2 (asked once); false where
 // the build has no such steps.
 bool hasAvx512Steps();
+
+// When a scan tries its chunk steps again: right after a stretch the other steps took, which is
+// short while chunks are taken and twice as long each time they are refused again at once (up to
+// 4 KiB), so that text they never take (other scripts) costs next to nothing to ask.
+class ChunkRetry
+{
+public:
+    static constexpr qsizetype kFirstStretch = 64;
+    static constexpr qsizetype kLongestStretch = 4096;
+
+    explicit ChunkRetry(qsizetype at) : m_again(at) {}
+
+    bool isDue(qsizetype at) const { return at >= m_again; }
+    // The chunks took `taken` bytes, up to `at`.
+    void tried(qsizetype taken, qsizetype at)
+    {
+        m_stretch = taken > 0 ? kFirstStretch : std::min(2 * m_stretch, kLongestStretch);
+        m_again = at + m_stretch;
+    }
+    // How much the other steps take before the chunks are due again.
+    qsizetype stretch() const { return m_stretch; }
+
+private:
+    qsizetype m_stretch = kFirstStretch;
+    qsizetype m_again;
+};
 
 } // namespace morvelle::wide

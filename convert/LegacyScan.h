@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Avx512Steps.h"
 #include "Gb18030FourByte.h"
 #include "LegacyDecodeTable.h"
 #include "Scanning.h"
@@ -110,19 +111,14 @@ ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizety
                         qsizetype size, bool atEnd, Sink &sink)
 {
     return sink.withRunWriter([&](auto &writer) -> ScanResult {
-        // Chunks first where the writer takes them. Where they are refused, the steps below take
-        // a stretch (ever longer while they are refused again at once), then chunks are tried
-        // again.
-        constexpr qsizetype kFirstStretch = 64;
-        constexpr qsizetype kLongestStretch = 4096;
-        qsizetype stretch = kFirstStretch;
-        qsizetype chunksAgainAt = i;
+        // Chunks first where the writer takes them, and again after each stretch of the steps
+        // below.
+        wide::ChunkRetry chunks(i);
         while (size - i >= 2 * wide::kStep) {
-            if (writer.takesLegacyChunks() && i >= chunksAgainAt) {
+            if (writer.takesLegacyChunks() && chunks.isDue(i)) {
                 const qsizetype taken = writer.legacyChunks(in + i, size - i);
                 i += taken;
-                stretch = taken > 0 ? kFirstStretch : std::min(2 * stretch, kLongestStretch);
-                chunksAgainAt = i + stretch;
+                chunks.tried(taken, i);
                 if (size - i < 2 * wide::kStep)
                     break;
             }

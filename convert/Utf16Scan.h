@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Avx512Steps.h"
 #include "Scanning.h"
 
-#include <algorithm>
 #include <array>
 
 namespace morvelle
@@ -68,19 +68,14 @@ template <typename Sink, typename Steps>
 Q_ALWAYS_INLINE ScanResult scanWith(const uchar *in, qsizetype size, bool littleEndian, bool atEnd,
                                     Sink &sink, Steps &steps)
 {
-    // Chunks first where the steps take them. Where they are refused, the steps below take a
-    // stretch (ever longer while they are refused again at once), then chunks are tried again.
-    constexpr qsizetype kFirstStretch = 64;
-    constexpr qsizetype kLongestStretch = 4096;
-    qsizetype stretch = kFirstStretch;
-    qsizetype chunksAgainAt = 0;
+    // Chunks first where the steps take them, and again after each stretch of the steps below.
+    wide::ChunkRetry chunks(0);
     qsizetype i = 0;
     while (i < size) {
-        if (steps.takesUtf16Chunks() && i >= chunksAgainAt) {
+        if (steps.takesUtf16Chunks() && chunks.isDue(i)) {
             const qsizetype taken = steps.utf16Chunks(in + i, size - i, littleEndian);
             i += taken;
-            stretch = taken > 0 ? kFirstStretch : std::min(2 * stretch, kLongestStretch);
-            chunksAgainAt = i + stretch;
+            chunks.tried(taken, i);
             if (i == size)
                 break;
         }

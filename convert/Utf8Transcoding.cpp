@@ -142,22 +142,20 @@ Utf8Step transcodeUtf8(QByteArrayView in, char *out, const Utf8CharacterTable &t
     const auto written = [&] { return sink.out - reinterpret_cast<uchar *>(out); };
     qsizetype at = 0;
     if (table.keepsThreeByteLengths() && wide::hasAvx512Steps()) {
-        // Chunks while they are taken; a chunk refused goes through the scan below, after which
-        // chunks are tried again. Where they are refused again at once (text of other scripts),
-        // the scan takes ever longer stretches, so that asking costs next to nothing.
-        constexpr qsizetype kLongestStretch = 64 * utf8::kChunk;
-        qsizetype stretch = utf8::kChunk;
+        // Chunks while they are taken; a chunk refused goes through the scan below, for a
+        // stretch, after which chunks are tried again.
+        wide::ChunkRetry chunks(0);
         for (;;) {
             const qsizetype taken =
                 utf8::transcodeChunks(bytes + at, in.size() - at, sink.out, table.words());
             at += taken;
             sink.out += taken;
-            stretch = taken > 0 ? utf8::kChunk : std::min(2 * stretch, kLongestStretch);
+            chunks.tried(taken, at);
             if (in.size() - at < utf8::kChunk)
                 break;
             // Never a character cut by this piece's end: a stretch is longer than any.
             const ScanResult part =
-                scanUtf8(bytes + at, std::min(stretch, in.size() - at), false, sink);
+                scanUtf8(bytes + at, std::min(chunks.stretch(), in.size() - at), false, sink);
             if (part.stoppedAt >= 0)
                 return {at + part.consumed, written(), at + part.stoppedAt};
             at += part.consumed;
