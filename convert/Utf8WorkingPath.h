@@ -13,6 +13,11 @@
 namespace morvelle
 {
 
+// The lane the converter offers for a stream from `input` to `output`, or nullptr: both must be
+// GBK, GB18030 or Big5, and the converter must have one.
+std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
+                                          const Encoding &output);
+
 // Any converter on UTF-8, GBK, GB18030 or Big5 input, to any output but UTF-8 from UTF-8 (which
 // Utf8DirectPath takes): the input is read as UTF-8 (legacy bytes decoded to it directly), the
 // converter's UTF-8 conversion runs on it, and its output is written in the output encoding.
@@ -21,11 +26,6 @@ namespace morvelle
 // What the converter holds back waits, as input bytes, for the next block. Where input and
 // output are one legacy encoding and a character would not be written back as it came, the
 // converter's sources say which pieces it left alone: those keep their bytes.
-// The lane the converter offers for a stream of these encodings, or nullptr: both must be
-// GBK, GB18030 or Big5, and the converter must have one.
-std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
-                                          const Encoding &output);
-
 class Utf8WorkingPath : public StreamPath
 {
 public:
