@@ -1,16 +1,8 @@
 #include "LegacyChunkTranscoding.h"
 
-#include "Avx512Steps.h"
+#include "Avx512Intrinsics.h"
 #include "CharacterOutputTable.h"
 #include "LegacyDecodeTable.h"
-
-#ifdef MORVELLE_AVX512_STEPS
-#include <immintrin.h>
-// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
 
 #include <algorithm>
 #include <array>
@@ -64,12 +56,6 @@ struct Block {
     std::uint64_t carry = 0;
 };
 
-MORVELLE_AVX512_TARGET inline __m512i lanes16()
-{
-    return _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                            13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-}
-
 MORVELLE_AVX512_TARGET inline std::uint64_t bytesWithin(__m512i v, char low, char high)
 {
     return _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(low)) &
@@ -94,8 +80,8 @@ MORVELLE_AVX512_TARGET inline void storePlaces(std::uint32_t leads, int offset, 
                                                Block &block)
 {
     const __m512i offsets = _mm512_maskz_compress_epi16(
-        leads, _mm512_add_epi16(lanes16(), _mm512_set1_epi16(short(offset))));
-    const __m512i ranks = _mm512_add_epi16(lanes16(), _mm512_set1_epi16(short(pairsBefore)));
+        leads, _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(offset))));
+    const __m512i ranks = _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(pairsBefore)));
     _mm512_storeu_si512(block.places.data() + pairsBefore, _mm512_sub_epi16(offsets, ranks));
 }
 
@@ -177,7 +163,8 @@ MORVELLE_AVX512_TARGET inline void writeAscii(const Block &block, const uchar *b
         _mm512_mask_storeu_epi16(to, firstUnits, _mm512_maskz_expand_epi16(firstUnits, front));
         // The second 32 units' ASCII goes on from where the first's ended.
         const __m512i rest = _mm512_permutex2var_epi16(
-            front, _mm512_add_epi16(lanes16(), _mm512_set1_epi16(short(std::popcount(firstUnits)))),
+            front,
+            _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(std::popcount(firstUnits)))),
             back);
         _mm512_mask_storeu_epi16(to + 64, secondUnits,
                                  _mm512_maskz_expand_epi16(secondUnits, rest));

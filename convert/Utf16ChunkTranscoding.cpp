@@ -1,14 +1,7 @@
 #include "Utf16ChunkTranscoding.h"
 
+#include "Avx512Intrinsics.h"
 #include "CharacterOutputTable.h"
-
-#ifdef MORVELLE_AVX512_STEPS
-#include <immintrin.h>
-// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
 
 #include <algorithm>
 #include <array>
@@ -39,12 +32,6 @@ struct Block {
     int written = 0; // the output bytes of the chunks so far
 };
 
-MORVELLE_AVX512_TARGET inline __m512i lanes16()
-{
-    return _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                            13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-}
-
 // Adds the chunk at the block's end when all its units are ASCII or from U+0800 on and not
 // surrogates.
 MORVELLE_AVX512_TARGET inline bool addChunk(const uchar *blockIn, bool littleEndian, Block &block)
@@ -61,7 +48,7 @@ MORVELLE_AVX512_TARGET inline bool addChunk(const uchar *blockIn, bool littleEnd
         return false;
     // Unit k's bytes go after k bytes and two more for each wide unit before it: its rank among
     // the wide ones, or for an ASCII unit k less its rank among the ASCII ones.
-    const __m512i lanes = lanes16();
+    const __m512i lanes = wide::lanes16();
     const __m512i asciiRanks = _mm512_maskz_expand_epi16(ascii, lanes);
     const __m512i wideRanks = _mm512_maskz_expand_epi16(wide, lanes);
     const __m512i wideBefore =

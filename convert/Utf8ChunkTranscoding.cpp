@@ -1,14 +1,6 @@
 #include "Utf8ChunkTranscoding.h"
 
-#include "Avx512Steps.h"
-
-#ifdef MORVELLE_AVX512_STEPS
-#include <immintrin.h>
-// GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#endif
+#include "Avx512Intrinsics.h"
 
 #include <algorithm>
 #include <array>
@@ -67,10 +59,8 @@ MORVELLE_AVX512_TARGET inline bool addChunk(__m512i v, Block &block)
     block.ascii[size_t(block.chunks)] = ~notAscii;
 
     // Offsets of the leads, 32 bytes of the chunk at a time.
-    const __m512i offsets = _mm512_add_epi16(
-        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-                         12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-        _mm512_set1_epi16(short(block.chunks * kChunk)));
+    const __m512i offsets =
+        _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(block.chunks * kChunk)));
     std::uint16_t *to = block.leads.data() + block.characters;
     _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(__mmask32(leads), offsets));
     _mm512_storeu_si512(
