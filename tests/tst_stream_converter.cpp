@@ -24,6 +24,24 @@ const Direction t2sId = QStringLiteral("fj");
 
 const QString kUtf8 = QStringLiteral("UTF-8");
 
+// Runs of ASCII and of Chinese of every length, so that characters start at every place of a
+// chunk: at least `utf8Bytes` bytes of UTF-8, the same text every time.
+QString mixedChinese(qsizetype utf8Bytes)
+{
+    QRandomGenerator random(20261221);
+    const QString pieces[] = {QStringLiteral("汉"),   QStringLiteral("书发展"),
+                              QStringLiteral("字。"), QStringLiteral("a"),
+                              QStringLiteral(" "),    QStringLiteral("\n")};
+    QString text;
+    qsizetype bytes = 0;
+    while (bytes < utf8Bytes) {
+        const QString &piece = pieces[random.bounded(int(std::size(pieces)))];
+        text += piece;
+        bytes += piece.toUtf8().size();
+    }
+    return text;
+}
+
 } // namespace
 
 class TestStreamConverter : public QObject
@@ -331,16 +349,7 @@ private slots:
     {
         QFETCH(QByteArray, sequence);
         QFETCH(bool, valid);
-        // Runs of ASCII and of Chinese of every length, so that characters start at every place
-        // of a chunk.
-        QRandomGenerator random(20261221);
-        const QString pieces[] = {QStringLiteral("汉"),   QStringLiteral("书发展"),
-                                  QStringLiteral("字。"), QStringLiteral("a"),
-                                  QStringLiteral(" "),    QStringLiteral("\n")};
-        QString text;
-        while (text.toUtf8().size() < 8400)
-            text += pieces[random.bounded(int(std::size(pieces)))];
-        const QByteArray base = text.toUtf8();
+        const QByteArray base = mixedChinese(8400).toUtf8();
 
         QList<qsizetype> places;
         for (const qsizetype edge : {0, 64, 4096, 8192})
@@ -381,10 +390,6 @@ private slots:
     {
         QFETCH(QString, other);
         QFETCH(bool, writable);
-        QRandomGenerator random(20261221);
-        const QString pieces[] = {QStringLiteral("汉"),   QStringLiteral("书发展"),
-                                  QStringLiteral("字。"), QStringLiteral("a"),
-                                  QStringLiteral(" "),    QStringLiteral("\n")};
         // Every other character first, so that the output table knows them all and no unit is
         // refused for being new: a unit misread or misplaced would show.
         QString known;
@@ -392,9 +397,7 @@ private slots:
             if (!QChar::isSurrogate(unit))
                 known += QChar(unit);
         }
-        QString text;
-        while (text.size() < 3000)
-            text += pieces[random.bounded(int(std::size(pieces)))];
+        const QString text = mixedChinese(7000);
         for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
             for (const qsizetype edge : {0, 32, 512, 1024}) {
                 for (qsizetype near = std::max<qsizetype>(edge - 2, 0); near <= edge + 1; ++near) {
