@@ -1,5 +1,7 @@
 #include "ConversionStandards.h"
 
+#include <QLocale>
+
 const std::vector<ConversionStandard> &conversionStandards()
 {
     static const std::vector<ConversionStandard> standards = {
@@ -21,4 +23,20 @@ int standardIndexOf(const QString &id)
             return int(index);
     }
     return -1;
+}
+
+QString standardForLocale(const QLocale &locale)
+{
+    if (locale.language() == QLocale::Chinese) {
+        switch (locale.territory()) {
+        case QLocale::Taiwan:
+            return QStringLiteral("s2tw");
+        case QLocale::HongKong:
+        case QLocale::Macao:
+            return QStringLiteral("s2hk");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("s2t");
 }

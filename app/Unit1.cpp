@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -85,7 +86,7 @@ std::shared_ptr<const morvelle::TextConverter> loadSharedConverter(const QString
 TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()),
       m_loadConverter(std::move(loadConverter)),
-      m_settings(WindowSettings::load(conversionStandards().front().downConversion))
+      m_settings(WindowSettings::load(standardForLocale(QLocale::system())))
 {
     ui->setupUi(this);
     ui->Label1->setText(makerSiteText());

@@ -5,6 +5,7 @@
 #include "DictionaryError.h"
 #include "WindowTestSupport.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -71,6 +72,8 @@ private slots:
     void init()
     {
         m_form = std::make_unique<TForm1>();
+        // These commands are about the built-in dictionaries, whatever the locale's default.
+        control<QComboBox>(*m_form, "ComboBox1")->setCurrentIndex(0);
         showAndActivate(*m_form);
     }
     void cleanup() { m_form.reset(); }

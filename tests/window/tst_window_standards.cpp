@@ -4,6 +4,7 @@
 
 #include "BoxText.h"
 #include "ConversionRegistry.h"
+#include "ConversionStandards.h"
 #include "MemoEdit.h"
 #include "TextConversion.h"
 #include "WindowTestSupport.h"
@@ -11,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -131,7 +133,6 @@ private slots:
         QCOMPARE(entries,
                  QStringList({"内置字典（逐字）", "繁体（词组）", "台湾正体",
                               "台湾正体（台湾用词）", "香港繁体", "香港繁体（香港用词）"}));
-        QCOMPARE(standards.currentIndex(), 0);
         const QWidget *up = control(form, "Button6");
         QCOMPARE(standards.parentWidget(), up->parentWidget());
         QCOMPARE(standards.y(), up->y());
@@ -148,6 +149,7 @@ private slots:
         TForm1 form;
         showAndActivate(form);
         QComboBox &standards = selector(form);
+        standards.setCurrentIndex(0);
         standards.setFocus();
         QTest::keyClick(&standards, Qt::Key_Down);
         QTest::keyClick(&standards, Qt::Key_Down);
@@ -194,6 +196,52 @@ private slots:
         QCOMPARE(boxText(box(form, "Memo1")), coreResult(up, traditional).text);
     }
 
+    // Before any choice is saved, the standard follows the region of the system's language.
+    void firstStartFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("standard");
+        QTest::newRow("Taiwan") << "zh_TW"
+                                << "台湾正体";
+        QTest::newRow("Taiwan, script named") << "zh_Hant_TW"
+                                              << "台湾正体";
+        QTest::newRow("Hong Kong") << "zh_HK"
+                                   << "香港繁体";
+        QTest::newRow("Macau") << "zh_MO"
+                               << "香港繁体";
+        QTest::newRow("mainland") << "zh_CN"
+                                  << "繁体（词组）";
+        QTest::newRow("Singapore") << "zh_SG"
+                                   << "繁体（词组）";
+        QTest::newRow("C") << "C"
+                           << "繁体（词组）";
+        QTest::newRow("English") << "en_US"
+                                 << "繁体（词组）";
+        QTest::newRow("English in Taiwan") << "en_TW"
+                                           << "繁体（词组）";
+    }
+
+    void firstStartFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, standard);
+        const int index = standardIndexOf(standardForLocale(QLocale(locale)));
+        QVERIFY(index >= 0);
+        QCOMPARE(conversionStandards().at(size_t(index)).label, standard);
+    }
+
+    // The built-in dictionaries, once chosen, are not replaced by the locale's default.
+    void savedChoiceWinsOverTheLocale()
+    {
+        {
+            TForm1 form;
+            QVERIFY(selector(form).currentIndex() != 0);
+            selector(form).setCurrentIndex(0);
+        }
+        TForm1 next;
+        QCOMPARE(selector(next).currentIndex(), 0);
+    }
+
     void choiceIsRememberedByTheNextWindow()
     {
         {
@@ -214,7 +262,8 @@ private slots:
         settings.sync();
         ErrorBoxRecorder recorder;
         TForm1 form;
-        QCOMPARE(selector(form).currentIndex(), 0);
+        QCOMPARE(selector(form).currentIndex(),
+                 standardIndexOf(standardForLocale(QLocale::system())));
         QVERIFY(control<QCheckBox>(form, "CheckBox1")->isChecked());
         QCOMPARE(recorder.boxes().size(), 0);
     }
