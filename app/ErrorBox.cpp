@@ -9,7 +9,7 @@ namespace
 
 void showModalBox(const ErrorBox &box)
 {
-    QMessageBox messageBox(QMessageBox::Critical, box.caption, box.text, box.button,
+    QMessageBox messageBox(box.icon, box.caption, box.text, box.button,
                            QApplication::activeWindow());
     if (box.selectableText)
         messageBox.setTextInteractionFlags(Qt::TextSelectableByMouse |
@@ -47,6 +47,12 @@ void showErrorMessage(const QString &message)
     showErrorBox({QCoreApplication::applicationName(), withFullStop(message), QMessageBox::Ok});
 }
 
+void showInformation(const QString &message, bool selectableText)
+{
+    showErrorBox({QCoreApplication::applicationName(), message, QMessageBox::Ok, selectableText,
+                  QMessageBox::Information});
+}
+
 void runReportingErrors(const std::function<void()> &action)
 {
     try {
@@ -54,6 +60,6 @@ void runReportingErrors(const std::function<void()> &action)
     } catch (const std::exception &error) {
         showErrorMessage(QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorMessage(QStringLiteral("Unknown error"));
+        showErrorMessage(QStringLiteral("未知错误"));
     }
 }

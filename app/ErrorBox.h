@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-// What an error box shows. Every error box goes through showErrorBox, so a test can watch
+// What a message box shows. Every message box goes through showErrorBox, so a test can watch
 // the boxes instead of having modal dialogs block it.
 struct ErrorBox {
     QString caption;
@@ -12,6 +12,8 @@ struct ErrorBox {
     QMessageBox::StandardButton button = QMessageBox::Ok;
     // Text the user may want to copy (an address) can be selected with the mouse.
     bool selectableText = false;
+    // Information where nothing went wrong (an address to copy, say).
+    QMessageBox::Icon icon = QMessageBox::Critical;
 };
 
 using ErrorBoxPresenter = std::function<void(const ErrorBox &)>;
@@ -27,6 +29,9 @@ QString withFullStop(const QString &message);
 // The application's default error handler: the message in an error box titled with the
 // application name, with an OK button.
 void showErrorMessage(const QString &message);
+
+// A message where nothing went wrong: the Information icon, titled with the application name.
+void showInformation(const QString &message, bool selectableText = false);
 
 // Runs the action; an exception that escapes it goes to the default error handler, and the
 // program carries on.

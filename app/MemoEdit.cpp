@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -138,6 +139,17 @@ void MemoEdit::contextMenuEvent(QContextMenuEvent *event)
     // From the keyboard, below the character, so the menu does not hide it.
     menu->exec(byKeyboard ? viewport()->mapToGlobal(cursorRect().bottomLeft())
                           : event->globalPos());
+}
+
+void MemoEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, cursorRect().center(),
+                               viewport()->mapToGlobal(cursorRect().center()));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)

@@ -32,6 +32,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Shift+F10 opens the context menu, as the Menu key does.
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     // QPlainTextEdit builds a whole second document of the text first, which doubles the time
     // of a large paste; the text goes in the same, paragraphs and line breaks alike.

@@ -3,14 +3,18 @@
 
 #include "ErrorHandlingApplication.h"
 #include "PlatformStartup.h"
+#include "QtTranslation.h"
 #include "StyleLoader.h"
 #include "Unit1.h"
+
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
     watchPlatformStartup();
     ErrorHandlingApplication application(argc, argv);
     endPlatformStartupWatch();
+    installQtTranslation(application, QLocale::system());
     // The application title captions the error boxes. It is the name, not a display name,
     // so the platform appends nothing to the window caption.
     QCoreApplication::setApplicationName(QStringLiteral("Morvelle"));

@@ -2,7 +2,6 @@
 
 #include "ErrorBox.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 
 QUrl siteLink(const QString &base, const QString &productId, const QString &versionText)
@@ -14,10 +13,7 @@ void openInBrowser(const QUrl &address)
 {
     if (QDesktopServices::openUrl(address))
         return;
-    ErrorBox box{QCoreApplication::applicationName(),
-                 QStringLiteral("No web browser could be opened for this address; copy it into "
-                                "one:\n%1")
-                     .arg(address.toString(QUrl::FullyEncoded)),
-                 QMessageBox::Ok, true};
-    showErrorBox(box);
+    showInformation(QStringLiteral("无法打开浏览器。请把这个地址复制到浏览器中打开：\n%1")
+                        .arg(address.toString(QUrl::FullyEncoded)),
+                    true);
 }

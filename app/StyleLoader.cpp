@@ -24,8 +24,8 @@ bool applyStyle(QApplication &application, const QString &styleName)
 {
     const std::optional<QString> styleSheet = embeddedStyleSheet(styleName);
     if (!styleSheet) {
-        showErrorBox({QStringLiteral("Error"),
-                      QStringLiteral("Style '%1' not found").arg(styleName), QMessageBox::Close});
+        showErrorBox({QStringLiteral("错误"), QStringLiteral("找不到界面风格“%1”").arg(styleName),
+                      QMessageBox::Close});
         return false;
     }
     // The sheet styles the main controls; Fusion draws the rest the same on every platform.

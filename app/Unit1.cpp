@@ -298,11 +298,10 @@ void TForm1::convertBox(const MemoEdit &source, MemoEdit &target, const QString 
 // The converter, or nothing when its data could not be loaded (the user is told which).
 std::shared_ptr<const morvelle::TextConverter> TForm1::loadOrReport(const QString &conversionId)
 {
-    const morvelle::ConversionInfo *info = morvelle::findConversion(conversionId);
-    const QString direction = info ? info->direction : conversionId;
+    const QString direction = conversionId == downConversion() ? QStringLiteral("简体转繁体")
+                                                               : QStringLiteral("繁体转简体");
     const auto report = [&direction](const QString &dictionary, const QString &message) {
-        showErrorMessage(QStringLiteral("The %1 dictionary \"%2\" could not be loaded, so nothing "
-                                        "was converted: %3")
+        showErrorMessage(QStringLiteral("%1的词典“%2”无法载入，没有转换任何文字：%3")
                              .arg(direction, dictionary, message));
     };
     try {

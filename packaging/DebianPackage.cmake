@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 # dpkg-shlibdeps cannot see that the window needs them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET morvelle)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+    # Qt's own texts (menus, dialogs, buttons) in Chinese.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 endif()
 

@@ -253,10 +253,14 @@ private slots:
         QCOMPARE(recorder.boxes().size(), 2);
         const ErrorBox &error = recorder.boxes().last();
         QCOMPARE(error.caption, QStringLiteral("Morvelle"));
-        QVERIFY2(error.text.contains('"' + dictionaryName(direction) + '"'),
+        QVERIFY2(error.text.contains(u'“' + dictionaryName(direction) + u'”'),
                  qPrintable(error.text));
-        QVERIFY2(error.text.contains(QStringLiteral("nothing was converted")),
+        QVERIFY2(error.text.contains(QStringLiteral("没有转换任何文字")), qPrintable(error.text));
+        QVERIFY2(error.text.startsWith(direction == Directions::SimplifiedToTraditional
+                                           ? QStringLiteral("简体转繁体")
+                                           : QStringLiteral("繁体转简体")),
                  qPrintable(error.text));
+        QCOMPARE(error.icon, QMessageBox::Critical);
         QCOMPARE(boxText(box(form, qPrintable(targetBox))),
                  direction == Directions::SimplifiedToTraditional ? QStringLiteral("愛國")
                                                                   : QStringLiteral("爱国"));

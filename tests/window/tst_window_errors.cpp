@@ -137,8 +137,8 @@ private slots:
         QVERIFY(!applyStyle(*qApp, QStringLiteral("Chrome")));
         QCOMPARE(recorder.boxes().size(), 1);
         const ErrorBox &box = recorder.boxes().first();
-        QCOMPARE(box.caption, QStringLiteral("Error"));
-        QCOMPARE(box.text, QStringLiteral("Style 'Chrome' not found"));
+        QCOMPARE(box.caption, QStringLiteral("错误"));
+        QCOMPARE(box.text, QStringLiteral("找不到界面风格“Chrome”"));
         QCOMPARE(box.button, QMessageBox::Close);
         QVERIFY(qApp->styleSheet().isEmpty());
         QCOMPARE(qApp->style()->name(), styleBefore);

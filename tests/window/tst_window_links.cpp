@@ -90,6 +90,8 @@ private slots:
         QVERIFY2(box.text.contains(QString(UpdateSiteBase) + "/?qq=Quendrisol1.0.201400806"),
                  qPrintable(box.text));
         QVERIFY(box.selectableText);
+        QCOMPARE(box.icon, QMessageBox::Information); // nothing went wrong
+        QVERIFY2(box.text.contains(QStringLiteral("浏览器")), qPrintable(box.text));
         QVERIFY(m_browser.opened.isEmpty());
     }
 

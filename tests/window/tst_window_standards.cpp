@@ -12,11 +12,13 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolTip>
 
 namespace
@@ -326,6 +328,53 @@ private slots:
         QCOMPARE(lower.markUnder(comma), -1);
         const std::unique_ptr<QMenu> plain(lower.contextMenuAt(comma));
         QVERIFY(choicesIn(*plain).isEmpty());
+    }
+
+    // From the keyboard the menu is about the mark at the text cursor; Shift+F10 opens it as the
+    // Menu key does.
+    void keyboardOpensTheMarksMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+
+    void keyboardOpensTheMarksMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TForm1 form;
+        convertWithPhrases(form);
+        MemoEdit &lower = box(form, "Memo2");
+        const BoxMarks &marks = lower.marks();
+        QVERIFY(marks.count() > 0);
+        QTextCursor cursor(lower.document());
+        cursor.setPosition(marks.startOf(0));
+        lower.setTextCursor(cursor);
+        lower.setFocus();
+
+        QStringList shown;
+        QTimer::singleShot(0, this, [&shown] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                shown = choicesIn(*menu);
+                menu->close();
+            }
+        });
+        QTimer::singleShot(5000, this, [] { // a way out if no menu opened
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        if (key == Qt::Key_Menu) {
+            // Qt's window turns the Menu key into this event before the box sees the key.
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint());
+            QCoreApplication::sendEvent(&lower, &menuKey);
+        } else {
+            QTest::keyClick(&lower, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
+        QStringList others = marks.candidatesOf(0);
+        others.removeAll(marks.textOf(0));
+        QCOMPARE(shown, others);
     }
 
     // Choosing another candidate is one undoable step; that mark goes, the others stay put.
