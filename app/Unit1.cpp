@@ -2,6 +2,7 @@
 
 #include "ui_Unit1.h"
 
+#include "BoxFonts.h"
 #include "BoxText.h"
 #include "BusyCursor.h"
 #include "ConfigurationError.h"
@@ -29,18 +30,6 @@ namespace
 {
 
 constexpr QSize kClientSize(605, 410);
-
-QFont windowFont()
-{
-    // SimSun where it is installed; elsewhere the CJK faces that read well at this size.
-    QFont font(QStringLiteral("SimSun"));
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
-                      QStringLiteral("PingFang SC")});
-    font.setPixelSize(13);
-    return font;
-}
 
 QIcon badgeIcon()
 {
@@ -174,6 +163,11 @@ void TForm1::offerStandards()
     for (const ConversionStandard &standard : conversionStandards())
         ui->ComboBox1->addItem(standard.label);
     ui->ComboBox1->setCurrentIndex(standardIndexOf(m_settings.standard));
+    ui->ComboBox1->setToolTip(
+        QStringLiteral("转换标准：两个按钮按它转换（逐字的内置字典，或按词组的"
+                       "通用、台湾、香港标准）"));
+    ui->ComboBox1->setAccessibleName(QStringLiteral("转换标准"));
+    showTraditionalFace();
     ui->CheckBox1->setChecked(m_settings.showMarks);
     for (MemoEdit *box : {ui->Memo1, ui->Memo2})
         box->marks().setShown(m_settings.showMarks);
@@ -256,8 +250,16 @@ void TForm1::Button6Click()
     convertBox(*ui->Memo2, *ui->Memo1, upConversion());
 }
 
+// The lower box holds traditional text: in the face of the chosen standard's region.
+void TForm1::showTraditionalFace()
+{
+    const bool hongKong = downConversion().startsWith(QLatin1String("s2hk"));
+    ui->Memo2->setFont(traditionalBoxFont(hongKong));
+}
+
 void TForm1::ComboBox1Change()
 {
+    showTraditionalFace();
     m_settings.standard = downConversion();
     m_settings.save();
     loadDictionaries(); // a standard whose data is broken says so when it is chosen

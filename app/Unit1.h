@@ -61,6 +61,7 @@ private:
     // The handler, run so that an exception it throws goes to the default error handler.
     std::function<void()> reportingErrors(void (TForm1::*handler)());
     void offerStandards();
+    void showTraditionalFace();
     void loadDictionaries();
     QString downConversion() const;
     QString upConversion() const;

@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(memoFont.families().value(0), QStringLiteral("SimSun"));
         QVERIFY(memoFont.families().contains(QStringLiteral("Noto Sans CJK SC")));
         QCOMPARE(memoFont.pixelSize(), 13);
-        for (const char *name : {"Button1", "Button3", "Label1", "Memo2"})
+        for (const char *name : {"Button1", "Button3", "Label1"})
             QCOMPARE(control(*m_form, name)->font(), memoFont);
 
         const auto *statusBar = control<QStatusBar>(*m_form, "StatusBar1");

@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -242,6 +244,48 @@ private slots:
         }
         TForm1 next;
         QCOMPARE(selector(next).currentIndex(), 0);
+    }
+
+    // The lower box holds traditional text: drawn in the traditional face of the standard's
+    // region, the upper box in the simplified one.
+    void boxesAreDrawnInTheirTextsFaces_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("traditionalFace");
+        QTest::newRow("built-in") << 0 << "Noto Sans CJK TC";
+        QTest::newRow("phrases") << 1 << "Noto Sans CJK TC";
+        QTest::newRow("Taiwan words") << 3 << "Noto Sans CJK TC";
+        QTest::newRow("Hong Kong") << 4 << "Noto Sans CJK HK";
+        QTest::newRow("Hong Kong words") << 5 << "Noto Sans CJK HK";
+    }
+
+    void boxesAreDrawnInTheirTextsFaces()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, traditionalFace);
+        {
+            TForm1 form;
+            selector(form).setCurrentIndex(index);
+            QCOMPARE(box(form, "Memo2").font().families().value(0), traditionalFace);
+        }
+        TForm1 next; // the remembered standard's face from the start
+        const QFont lower = box(next, "Memo2").font();
+        QCOMPARE(lower.families().value(0), traditionalFace);
+        QCOMPARE(lower.pixelSize(), 13);
+        const QFont upper = box(next, "Memo1").font();
+        QVERIFY(!upper.families().contains(traditionalFace));
+        if (!QFontDatabase::hasFamily(traditionalFace) ||
+            QFontDatabase::hasFamily(upper.families().value(0)))
+            QSKIP("the Noto CJK faces are not the ones this machine draws with");
+        QCOMPARE(QFontInfo(lower).family(), traditionalFace);
+        QCOMPARE(QFontInfo(upper).family(), QStringLiteral("Noto Sans CJK SC"));
+    }
+
+    void selectorSaysWhatItChooses()
+    {
+        TForm1 form;
+        QVERIFY(selector(form).toolTip().contains(QStringLiteral("转换标准")));
+        QCOMPARE(selector(form).accessibleName(), QStringLiteral("转换标准"));
     }
 
     void choiceIsRememberedByTheNextWindow()
