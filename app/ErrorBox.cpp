@@ -47,6 +47,11 @@ void showErrorMessage(const QString &message)
     showErrorBox({QCoreApplication::applicationName(), withFullStop(message), QMessageBox::Ok});
 }
 
+void showErrorSentence(const QString &message)
+{
+    showErrorBox({QCoreApplication::applicationName(), message, QMessageBox::Ok});
+}
+
 void showInformation(const QString &message, bool selectableText)
 {
     showErrorBox({QCoreApplication::applicationName(), message, QMessageBox::Ok, selectableText,

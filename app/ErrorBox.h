@@ -30,6 +30,10 @@ QString withFullStop(const QString &message);
 // application name, with an OK button.
 void showErrorMessage(const QString &message);
 
+// A message already written as a whole sentence in Chinese ("…。"), shown as it is: the error icon,
+// titled with the application name.
+void showErrorSentence(const QString &message);
+
 // A message where nothing went wrong: the Information icon, titled with the application name.
 void showInformation(const QString &message, bool selectableText = false);
 

@@ -27,6 +27,8 @@ public:
 
 signals:
     void doubleClicked();
+    // A file from the file manager was dropped on the box (its text is not inserted).
+    void fileDropped(const QString &path);
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -35,6 +37,9 @@ protected:
     // Shift+F10 opens the context menu, as the Menu key does.
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // QPlainTextEdit builds a whole second document of the text first, which doubles the time
     // of a large paste; the text goes in the same, paragraphs and line breaks alike.
     void insertFromMimeData(const QMimeData *source) override;

@@ -2,6 +2,7 @@
 
 #include "ui_Unit1.h"
 
+#include "BoxFiles.h"
 #include "BoxFonts.h"
 #include "BoxText.h"
 #include "BusyCursor.h"
@@ -83,6 +84,7 @@ TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
     applyWindowLook();
     offerStandards();
     wireHandlers();
+    m_files = new BoxFiles(*this, *ui->Memo1, *ui->Memo2, *ui->StatusBar1);
     runReportingErrors([this] { FormCreate(); });
     centreOnScreen();
     ui->Memo1->setFocus();
@@ -93,6 +95,11 @@ TForm1::~TForm1() = default;
 QString TForm1::VersionText() const
 {
     return ui->Edit_SoftVer->text();
+}
+
+void TForm1::openIntoUpperBox(const QString &path)
+{
+    m_files->open(*ui->Memo1, path);
 }
 
 void TForm1::applyWindowLook()
@@ -295,6 +302,7 @@ void TForm1::convertBox(const MemoEdit &source, MemoEdit &target, const QString 
     const morvelle::ConvertedText converted = morvelle::convertWithMarks(*converter, text);
     replaceBoxText(target, converted.text);
     target.marks().setMarks(converted.marks);
+    m_files->carryLineBreaks(source, target);
 }
 
 // The converter, or nothing when its data could not be loaded (the user is told which).

@@ -12,6 +12,7 @@ namespace Ui
 {
 class TForm1;
 }
+class BoxFiles;
 class MemoEdit;
 
 // The product texts, set by FormCreate.
@@ -39,6 +40,9 @@ public:
 
     // The version the caption and the links show, read from the hidden Edit_SoftVer.
     QString VersionText() const;
+
+    // Opens a text file into the upper box, as `morvelle FILE` does.
+    void openIntoUpperBox(const QString &path);
 
 private slots:
     void FormCreate();
@@ -72,4 +76,5 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     ConverterLoader m_loadConverter;
     WindowSettings m_settings;
+    BoxFiles *m_files = nullptr; // owned by the window
 };
