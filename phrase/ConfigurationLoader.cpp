@@ -14,13 +14,20 @@ std::shared_ptr<const PhraseConverter> loadConfigurationFile(const QString &path
                                                              const ConfigurationOptions &options)
 {
     ConfigurationReader reader({embeddedDictionaryFolder()});
-    const Configuration configuration = reader.readFile(path, options);
+    return compileConfiguration(reader.readFile(path, options), QFileInfo(path).completeBaseName(),
+                                options);
+}
+
+std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration,
+                                                            const QString &name,
+                                                            const ConfigurationOptions &options)
+{
     PhraseDataWriter writer;
     const StagePlan plan = ConfigurationCompiler(writer).compileStages(configuration);
     // The reader has applied the options already: both variants are the same.
-    writer.addConfiguration(QFileInfo(path).completeBaseName(), configuration.name, {plan, plan});
+    writer.addConfiguration(name, configuration.name, {plan, plan});
     auto blob = std::make_shared<const QByteArray>(writer.finish());
-    const PhraseData data(*blob, path);
+    const PhraseData data(*blob, name);
     return std::make_shared<const PhraseConverter>(blob, data.pipeline(0, options));
 }
 

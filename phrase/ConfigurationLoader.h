@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigurationOptions.h"
+#include "DictionaryTree.h"
 #include "PhraseConverter.h"
 
 #include <QString>
@@ -17,5 +18,10 @@ namespace morvelle::phrase
 // taken. Throws ConfigurationError naming the file at fault.
 std::shared_ptr<const PhraseConverter> loadConfigurationFile(const QString &path,
                                                              const ConfigurationOptions &options);
+
+// A configuration read (its options applied) compiled in memory into a converter named `name`.
+std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration,
+                                                            const QString &name,
+                                                            const ConfigurationOptions &options);
 
 } // namespace morvelle::phrase

@@ -90,4 +90,9 @@ QString embeddedDictionaryFolder()
     return QStringLiteral(":/morvelle/opencc");
 }
 
+QString embeddedConfigurationFile(const QString &name)
+{
+    return embeddedDictionaryFolder() + u'/' + name + QStringLiteral(".json");
+}
+
 } // namespace morvelle::phrase

@@ -32,4 +32,8 @@ std::shared_ptr<const PhraseConverter> embeddedConverter(const QString &name,
 // the user's own that name them.
 QString embeddedDictionaryFolder();
 
+// The resource file of an embedded configuration's JSON, which names those dictionaries: for
+// building on it at run time (the user's phrases over it).
+QString embeddedConfigurationFile(const QString &name);
+
 } // namespace morvelle::phrase

@@ -20,6 +20,16 @@ namespace
 // and a trace never records more than this many units at once.
 constexpr qsizetype kLongestPiece = qsizetype(1) << 18;
 
+QString sourceText(const char *units, qsizetype length)
+{
+    return QString::fromUtf8(units, length);
+}
+
+QString sourceText(const char16_t *units, qsizetype length)
+{
+    return QString::fromUtf16(units, length);
+}
+
 bool isHighSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit < 0xDC00;
@@ -247,9 +257,9 @@ void recordTrace(const typename PipelineTrace<Codec>::Result &result, std::size_
             continue;
         const auto *source = normalized + ambiguity.sourceOffset;
         if (marks) {
-            marks->push_back(
-                {offset, ambiguity.outputLength,
-                 ambiguityCandidates<Codec>(pipeline, source, ambiguity.sourceLength)});
+            marks->push_back({offset, ambiguity.outputLength,
+                              ambiguityCandidates<Codec>(pipeline, source, ambiguity.sourceLength),
+                              sourceText(source, ambiguity.sourceLength)});
         }
         if constexpr (sizeof(typename Codec::Unit) == 1) {
             if (pieces)

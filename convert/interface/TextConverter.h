@@ -20,6 +20,7 @@ struct MarkedSpan {
     qsizetype offset = 0;
     qsizetype length = 0;
     QStringList candidates; // the text chosen first, then the other candidates
+    QString source;         // the text it was converted from (after normalization)
 };
 
 // Where one piece of output came from: output from `outputOffset` on (to the next piece) was
