@@ -24,6 +24,7 @@ const QString kOutputEncoding = QStringLiteral("output-encoding");
 const QString kList = QStringLiteral("list");
 const QString kTofu = QStringLiteral("include-tofu-risk-dictionaries");
 const QString kAmbiguities = QStringLiteral("ambiguities");
+const QString kUserPhrases = QStringLiteral("user-phrases");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -39,6 +40,7 @@ const OptionEntry kOptions[] = {
     {QString(), kList, QString()},
     {QString(), kTofu, QString()},
     {QString(), kAmbiguities, QString()},
+    {QString(), kUserPhrases, QStringLiteral("file")},
     {QStringLiteral("h"), kHelp, QString()},
     {QStringLiteral("V"), kVersion, QString()},
 };
@@ -75,6 +77,15 @@ void chooseConversion(const std::optional<QByteArray> &config, CliOptions &optio
     }
     throw UsageError(QStringLiteral("unknown config '%1' (use %2, or a configuration file)")
                          .arg(displayText(*config), conversionNamesHint()));
+}
+
+// User phrases are phrases: the built-in dictionaries convert character by character.
+void checkUserPhrases(const CliOptions &options)
+{
+    const ConversionInfo *info = findConversion(options.conversionId);
+    if (!options.configurationFile && info && !info->phraseLevel)
+        throw UsageError(QStringLiteral("--user-phrases needs a phrase-level conversion: the "
+                                        "built-in dictionaries convert character by character"));
 }
 
 // The records are JSON in UTF-8, made from UTF-8.
@@ -135,6 +146,9 @@ CliOptions parseCliOptions(const QList<QByteArray> &arguments)
     }
     chooseConversion(parsed.lastValue(kConfig), options);
     options.includeTofuRiskDictionaries = parsed.isSet(kTofu);
+    options.userPhraseFiles = parsed.values(kUserPhrases);
+    if (!options.userPhraseFiles.isEmpty())
+        checkUserPhrases(options);
     options.inputs = parsed.operandsWith(kInput);
     options.output = outputFile(parsed);
     options.inPlace = parsed.isSet(kInPlace);
@@ -172,6 +186,8 @@ QString helpText()
         "have\n"
         "      --ambiguities         instead of the text, JSON lines that mark the places where a\n"
         "                            character had several candidates (UTF-8 only)\n"
+        "      --user-phrases FILE   phrases of your own (key, tab, value a line) that win over\n"
+        "                            the conversion's; repeatable, the first FILE winning\n"
         "  -i, --input FILE          read FILE; with FILEs too, all are read in order\n"
         "  -o, --output FILE         write FILE, replacing it only when everything succeeded\n"
         "      --in-place            convert each FILE into itself\n"

@@ -17,6 +17,7 @@ struct CliOptions {
     QString conversionId;                        // as the registry lists it, or
     std::optional<QByteArray> configurationFile; // a phrase configuration of the user's own
     bool includeTofuRiskDictionaries = false;
+    QList<QByteArray> userPhraseFiles; // phrase files of the user's, the first winning
     bool ambiguities = false; // JSON lines marking one-to-many conversions, instead of the text
     QList<QByteArray> inputs; // file names as given, in order; "-" is standard input
     std::optional<QByteArray> output; // a file name; none: standard output

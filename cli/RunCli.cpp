@@ -11,6 +11,7 @@
 #include "OutputTarget.h"
 #include "SameFileCheck.h"
 #include "StreamConverter.h"
+#include "UserPhraseConversion.h"
 
 #include <QFile>
 #include <set>
@@ -166,6 +167,15 @@ void writeText(int fd, const QString &text)
 std::shared_ptr<const TextConverter> loadConverter(const CliOptions &options)
 {
     const ConversionOptions choices{options.includeTofuRiskDictionaries};
+    if (!options.userPhraseFiles.isEmpty()) {
+        QStringList files;
+        for (const QByteArray &file : options.userPhraseFiles)
+            files << QFile::decodeName(file);
+        return converterWithUserPhrases(options.configurationFile
+                                            ? QFile::decodeName(*options.configurationFile)
+                                            : options.conversionId,
+                                        files, choices);
+    }
     if (options.configurationFile)
         return loadConverterFile(QFile::decodeName(*options.configurationFile), choices);
     return sharedConverter(options.conversionId, choices);
