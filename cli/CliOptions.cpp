@@ -25,6 +25,7 @@ const QString kList = QStringLiteral("list");
 const QString kTofu = QStringLiteral("include-tofu-risk-dictionaries");
 const QString kAmbiguities = QStringLiteral("ambiguities");
 const QString kUserPhrases = QStringLiteral("user-phrases");
+const QString kJobs = QStringLiteral("jobs");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
 
@@ -41,6 +42,7 @@ const OptionEntry kOptions[] = {
     {QString(), kTofu, QString()},
     {QString(), kAmbiguities, QString()},
     {QString(), kUserPhrases, QStringLiteral("file")},
+    {QStringLiteral("j"), kJobs, QStringLiteral("n")},
     {QStringLiteral("h"), kHelp, QString()},
     {QStringLiteral("V"), kVersion, QString()},
 };
@@ -97,6 +99,25 @@ void checkAmbiguities(const CliOptions &options)
     if (!options.configurationFile && info && !info->phraseLevel)
         throw UsageError(QStringLiteral("--ambiguities needs a phrase-level conversion: the "
                                         "built-in dictionaries have one candidate a character"));
+}
+
+// More threads than this would only cost memory.
+constexpr int kMostJobs = 1024;
+
+std::optional<int> jobsOption(const ParsedArguments &arguments)
+{
+    const std::optional<QByteArray> value = arguments.lastValue(kJobs);
+    if (!value)
+        return std::nullopt;
+    const bool digits =
+        !value->isEmpty() && value->size() <= 4 &&
+        std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int jobs = digits ? value->toInt() : 0;
+    if (jobs < 1 || jobs > kMostJobs)
+        throw UsageError(QStringLiteral("invalid number of jobs '%1' (use 1 to %2)")
+                             .arg(displayText(*value))
+                             .arg(kMostJobs));
+    return jobs;
 }
 
 Encoding checkedEncoding(const QByteArray &name)
@@ -161,6 +182,7 @@ CliOptions parseCliOptions(const QList<QByteArray> &arguments)
     options.inputEncoding = checkedEncoding(parsed.lastValue(kInputEncoding).value_or(both));
     options.outputEncoding = checkedEncoding(parsed.lastValue(kOutputEncoding).value_or(both));
     options.ambiguities = parsed.isSet(kAmbiguities);
+    options.jobs = jobsOption(parsed);
     if (options.ambiguities)
         checkAmbiguities(options);
     return options;
@@ -170,7 +192,7 @@ QString helpText()
 {
     return QStringLiteral(
         "Usage: morvelle-convert [-c NAME|FILE] [-i FILE] [-o FILE] [--in-place] "
-        "[--encoding NAME] [FILE...]\n"
+        "[--encoding NAME] [--jobs N] [FILE...]\n"
         "Converts Chinese text between simplified and traditional characters. Every other byte,\n"
         "line breaks and spaces included, comes out exactly as it went in.\n"
         "\n"
@@ -191,6 +213,8 @@ QString helpText()
         "  -i, --input FILE          read FILE; with FILEs too, all are read in order\n"
         "  -o, --output FILE         write FILE, replacing it only when everything succeeded\n"
         "      --in-place            convert each FILE into itself\n"
+        "  -j, --jobs N              convert on N threads (1: on one); the default is every core\n"
+        "                            for a file of 32 MiB or more, read from its start\n"
         "      --encoding NAME       the text's encoding: UTF-8 (the default), UTF-16LE, "
         "UTF-16BE,\n"
         "                            UTF-16 (byte order from its mark), UTF-32LE, UTF-32BE, "

@@ -22,6 +22,7 @@ struct CliOptions {
     QList<QByteArray> inputs; // file names as given, in order; "-" is standard input
     std::optional<QByteArray> output; // a file name; none: standard output
     bool inPlace = false;
+    std::optional<int> jobs; // threads; none: as many as there are cores, for large files
     Encoding inputEncoding = Encoding::utf8();
     Encoding outputEncoding = Encoding::utf8();
 };

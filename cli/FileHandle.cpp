@@ -75,6 +75,39 @@ void FileHandle::write(QByteArrayView bytes) const
     }
 }
 
+qsizetype FileHandle::readAt(char *buffer, qsizetype capacity, qint64 offset) const
+{
+    qsizetype done = 0;
+    while (done < capacity) {
+        const ssize_t count =
+            ::pread(m_fd, buffer + done, size_t(capacity - done), off_t(offset + done));
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(QStringLiteral("cannot read ") + m_name, errno);
+        }
+        done += count;
+    }
+    return done;
+}
+
+void FileHandle::writeAt(QByteArrayView bytes, qint64 offset) const
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count =
+            ::pwrite(m_fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(QStringLiteral("cannot write ") + m_name, errno);
+        }
+        done += count;
+    }
+}
+
 void FileHandle::close()
 {
     if (!m_owned || m_fd < 0)

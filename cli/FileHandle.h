@@ -29,6 +29,10 @@ public:
     qsizetype read(char *buffer, qsizetype capacity) const;
     // All of `bytes`. Throws BrokenPipe when the reader has gone, FileError otherwise.
     void write(QByteArrayView bytes) const;
+    // The same at a place of a file, without moving its position (pread, pwrite): up to
+    // `capacity` bytes, fewer only at the file's end; all of `bytes`.
+    qsizetype readAt(char *buffer, qsizetype capacity, qint64 offset) const;
+    void writeAt(QByteArrayView bytes, qint64 offset) const;
     // Closes now, reporting a failure (some file systems report write errors only here).
     void close();
 

@@ -9,11 +9,13 @@
 #include "InputBlocks.h"
 #include "InputFile.h"
 #include "OutputTarget.h"
+#include "PartedConversion.h"
 #include "SameFileCheck.h"
 #include "StreamConverter.h"
 #include "UserPhraseConversion.h"
 
 #include <QFile>
+#include <sched.h>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -73,10 +75,56 @@ void writeAmbiguities(const FileHandle &input, const FileHandle &output, const J
     }
 }
 
+int availableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof(cores), &cores) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&cores));
+}
+
+// How many threads convert the input: several for a regular file read from its start (large
+// enough, unless --jobs says), one for anything else. The records of --ambiguities, and UTF-16
+// or UTF-32 whose byte order comes from its mark, are made by one thread.
+int threadsFor(const FileHandle &input, const Job &job)
+{
+    if (job.options.jobs == 1 || job.options.ambiguities ||
+        job.options.inputEncoding.byteOrder() == Encoding::ByteOrder::FromMark)
+        return 1;
+    struct stat status = {};
+    if (::fstat(input.fd(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+        ::lseek(input.fd(), 0, SEEK_CUR) != 0)
+        return 1;
+    if (!job.options.jobs && status.st_size < job.settings.threadedFrom)
+        return 1;
+    return job.options.jobs.value_or(availableCores());
+}
+
+void convertInThreads(const FileHandle &input, const FileHandle &output, const Job &job,
+                      int threads)
+{
+    const PartSettings settings{threads, job.settings.partSize, job.settings.blockSize,
+                                job.settings.heldPartOutput};
+    try {
+        convertInParts(input, input.status().st_size, output, job.converter,
+                       job.options.inputEncoding, job.options.outputEncoding, settings);
+    } catch (const StreamError &error) {
+        QByteArray head(64 * 1024, Qt::Uninitialized);
+        head.resize(input.readAt(head.data(), head.size(), 0));
+        throw FileError(QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
+                        error.message() + encodingHint(error, job.options.inputEncoding, head));
+    }
+}
+
 void convertStream(const FileHandle &input, const FileHandle &output, const Job &job)
 {
     if (job.options.ambiguities) {
         writeAmbiguities(input, output, job);
+        return;
+    }
+    if (const int threads = threadsFor(input, job); threads > 1) {
+        convertInThreads(input, output, job, threads);
         return;
     }
     StreamConverter converter(job.converter, job.options.inputEncoding, job.options.outputEncoding);

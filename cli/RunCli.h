@@ -20,6 +20,11 @@ struct CliSettings {
     // Bytes converted at a time. Memory stays flat at a few times this and one window of a mapped
     // file (InputBlocks), whatever the input's size.
     qsizetype blockSize = 64 * 1024;
+    // Without --jobs, a regular file of this size or more is converted on every core; the input
+    // is shared out in parts of about `partSize` bytes (PartedConversion).
+    qint64 threadedFrom = qint64(32) << 20;
+    qint64 partSize = qint64(1) << 20;
+    qsizetype heldPartOutput = qsizetype(16) << 20;
 };
 
 // Returned when standard output's reader went away; main() then dies quietly of SIGPIPE.

@@ -100,6 +100,18 @@ std::unique_ptr<LegacyLane> PhraseConverter::legacyLane(const LegacyLaneCodes &c
     return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, found->table);
 }
 
+bool PhraseConverter::isSafeCut(QByteArrayView utf8, qsizetype at) const
+{
+    return m_safeCut.isCutWithin<Utf8Codec>(utf8.data(), utf8.data() + at,
+                                            utf8.data() + utf8.size());
+}
+
+bool PhraseConverter::isSafeCut(QStringView utf16, qsizetype at) const
+{
+    const auto *units = reinterpret_cast<const char16_t *>(utf16.utf16());
+    return m_safeCut.isCutWithin<Utf16Codec>(units, units + at, units + utf16.size());
+}
+
 ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool atEnd,
                                                        QByteArray &out,
                                                        std::vector<AmbiguousPiece> &pieces) const

@@ -44,6 +44,9 @@ public:
 
     std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const override;
 
+    bool isSafeCut(QByteArrayView utf8, qsizetype at) const override;
+    bool isSafeCut(QStringView utf16, qsizetype at) const override;
+
     // As convertUtf8(), listing the ambiguous pieces of what it appends.
     ConversionStep convertUtf8Ambiguities(QByteArrayView text, bool atEnd, QByteArray &out,
                                           std::vector<AmbiguousPiece> &pieces) const;

@@ -54,6 +54,32 @@ public:
         return 0;
     }
 
+    // Whether `at` (the start of a whole character of the text) is such a place whatever came
+    // before `text`: the character is in no key, and the text shows every character an IDS
+    // operator could reach the cut from, none of them an operator.
+    template <typename Codec>
+    bool isCutWithin(const typename Codec::Unit *text, const typename Codec::Unit *at,
+                     const typename Codec::Unit *end) const
+    {
+        if (at <= text || at >= end || m_idsReach == kUnbounded ||
+            !Codec::isWholeCharacter(at, end))
+            return false;
+        const auto character = Codec::decode(at, end);
+        // Not the second half of a surrogate pair.
+        if (Codec::previousStart(text, at + character.length) != at ||
+            !isInert(character.codePoint))
+            return false;
+        const typename Codec::Unit *cursor = at;
+        for (qsizetype seen = 0; seen < m_idsReach; ++seen) {
+            if (cursor <= text)
+                return false;
+            cursor = Codec::previousStart(text, cursor);
+            if (isIdsOperatorAt(cursor, end))
+                return false;
+        }
+        return true;
+    }
+
 private:
     static constexpr qsizetype kUnbounded = std::numeric_limits<qsizetype>::max();
 

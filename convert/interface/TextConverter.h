@@ -68,6 +68,13 @@ public:
     virtual ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                         ConversionDetails *details = nullptr) const = 0;
 
+    // Whether a text may be cut at `at`, an offset in its units: converting the text before it
+    // and the text from it apart gives what converting them together gives, whatever came before
+    // the text and comes after it (so work on a long input can be shared out). A converter that
+    // cannot tell says no.
+    virtual bool isSafeCut(QByteArrayView /*utf8*/, qsizetype /*at*/) const { return false; }
+    virtual bool isSafeCut(QStringView /*utf16*/, qsizetype /*at*/) const { return false; }
+
     // A lane that converts GBK, GB18030 or Big5 text straight to a legacy output encoding, for
     // one stream; nullptr where the converter has none (the stream then goes through UTF-8).
     virtual std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes & /*codes*/) const

@@ -60,6 +60,17 @@ ConversionStep CharacterTableConverter::convertUtf8(QByteArrayView text, bool at
     return {step.consumed, step.errorAt};
 }
 
+bool CharacterTableConverter::isSafeCut(QByteArrayView utf8, qsizetype at) const
+{
+    return at > 0 && at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80;
+}
+
+bool CharacterTableConverter::isSafeCut(QStringView utf16, qsizetype at) const
+{
+    return at > 0 && at < utf16.size() &&
+           !(utf16[at].isLowSurrogate() && utf16[at - 1].isHighSurrogate());
+}
+
 ConversionStep CharacterTableConverter::convertUtf16(QStringView text, bool, QString &out,
                                                      ConversionDetails *details) const
 {

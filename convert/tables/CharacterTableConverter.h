@@ -22,6 +22,10 @@ public:
     ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                 ConversionDetails *details = nullptr) const override;
 
+    // Anywhere between two characters: each converts alone.
+    bool isSafeCut(QByteArrayView utf8, qsizetype at) const override;
+    bool isSafeCut(QStringView utf16, qsizetype at) const override;
+
     const CharacterTable &table() const { return m_table; }
 
 private:
