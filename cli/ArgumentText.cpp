@@ -52,6 +52,11 @@ bool isEscapedByte(QStringView text, qsizetype at)
     return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF && !afterHighSurrogate;
 }
 
+QString hexDigits(char16_t value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 16, QLatin1Char('0')).toUpper();
+}
+
 } // namespace
 
 QString losslessText(QByteArrayView bytes)
@@ -89,7 +94,23 @@ QString displayText(QStringView lossless)
         else
             text += lossless[at];
     }
-    return text;
+    return escapeControls(text);
+}
+
+QString escapeControls(QStringView text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || unit == 0x7F)
+            escaped += QStringLiteral("\\x") + hexDigits(unit, 2);
+        else if (unit >= 0x80 && unit <= 0x9F)
+            escaped += QStringLiteral("\\u") + hexDigits(unit, 4);
+        else
+            escaped += c;
+    }
+    return escaped;
 }
 
 } // namespace morvelle::cli

@@ -6,7 +6,6 @@
 #include "OptionTable.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace morvelle::cli
 {
@@ -28,10 +27,12 @@ const QString kUserPhrases = QStringLiteral("user-phrases");
 const QString kJobs = QStringLiteral("jobs");
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
+const QString kPath = QStringLiteral("path");
 
 // Every option once; a new option is a row here, read in parseCliOptions().
 const OptionEntry kOptions[] = {
     {QStringLiteral("c"), kConfig, QStringLiteral("name")},
+    {QString(), kPath, QStringLiteral("folder")},
     {QStringLiteral("i"), kInput, QStringLiteral("file")},
     {QStringLiteral("o"), kOutput, QStringLiteral("file")},
     {QString(), kInPlace, QString()},
@@ -47,58 +48,12 @@ const OptionEntry kOptions[] = {
     {QStringLiteral("V"), kVersion, QString()},
 };
 
-// Every name -c takes, as a hint: "jf, fj, s2t, …".
-QString conversionNamesHint()
-{
-    QStringList names;
-    for (const ConversionInfo &info : conversions())
-        names.append(info.id);
-    return names.join(QStringLiteral(", "));
-}
-
-bool isFile(const QByteArray &path)
-{
-    struct stat status = {};
-    return ::stat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-// A listed name, else a configuration file of the user's own; anything else is a mistake.
-void chooseConversion(const std::optional<QByteArray> &config, CliOptions &options)
-{
-    if (!config) {
-        options.conversionId = defaultConversion().id;
-        return;
-    }
-    if (const ConversionInfo *info = findConversion(losslessText(*config))) {
-        options.conversionId = info->id;
-        return;
-    }
-    if (!config->isEmpty() && isFile(*config)) {
-        options.configurationFile = *config;
-        return;
-    }
-    throw UsageError(QStringLiteral("unknown config '%1' (use %2, or a configuration file)")
-                         .arg(displayText(*config), conversionNamesHint()));
-}
-
-// User phrases are phrases: the built-in dictionaries convert character by character.
-void checkUserPhrases(const CliOptions &options)
-{
-    const ConversionInfo *info = findConversion(options.conversionId);
-    if (!options.configurationFile && info && !info->phraseLevel)
-        throw UsageError(QStringLiteral("--user-phrases needs a phrase-level conversion: the "
-                                        "built-in dictionaries convert character by character"));
-}
-
-// The records are JSON in UTF-8, made from UTF-8.
+// The records are JSON in UTF-8, made from UTF-8. Whether the conversion is phrase-level is
+// known once -c has been looked up (RunCli).
 void checkAmbiguities(const CliOptions &options)
 {
     if (!options.inputEncoding.isUtf8() || !options.outputEncoding.isUtf8())
         throw UsageError(QStringLiteral("--ambiguities reads UTF-8 and writes UTF-8"));
-    const ConversionInfo *info = findConversion(options.conversionId);
-    if (!options.configurationFile && info && !info->phraseLevel)
-        throw UsageError(QStringLiteral("--ambiguities needs a phrase-level conversion: the "
-                                        "built-in dictionaries have one candidate a character"));
 }
 
 // More threads than this would only cost memory.
@@ -162,14 +117,16 @@ CliOptions parseCliOptions(const QList<QByteArray> &arguments)
         return options;
     }
     if (parsed.isSet(kList)) {
+        if (!parsed.operands().isEmpty())
+            throw UsageError(QStringLiteral("--list takes no FILE ('%1')")
+                                 .arg(displayText(parsed.operands().front())));
         options.action = CliOptions::Action::ListConversions;
         return options;
     }
-    chooseConversion(parsed.lastValue(kConfig), options);
+    options.conversion = parsed.onlyValue(kConfig);
+    options.searchFolders = parsed.values(kPath);
     options.includeTofuRiskDictionaries = parsed.isSet(kTofu);
     options.userPhraseFiles = parsed.values(kUserPhrases);
-    if (!options.userPhraseFiles.isEmpty())
-        checkUserPhrases(options);
     options.inputs = parsed.operandsWith(kInput);
     options.output = outputFile(parsed);
     options.inPlace = parsed.isSet(kInPlace);
@@ -201,7 +158,11 @@ QString helpText()
         "s2twp,\n"
         "                            s2hk, s2hkp and their reverses are the Taiwan and Hong Kong\n"
         "                            standards; jf and fj the built-in dictionaries, character by\n"
-        "                            character; FILE a phrase configuration of your own (JSON)\n"
+        "                            character; FILE a phrase configuration of your own (JSON).\n"
+        "                            An existing file of that name comes first, then a name of\n"
+        "                            --list, then NAME and NAME.json in each --path FOLDER\n"
+        "      --path FOLDER         also look for configurations and dictionaries in FOLDER\n"
+        "                            (after the configuration's own folder; may be repeated)\n"
         "      --list                list the conversions -c takes\n"
         "      --include-tofu-risk-dictionaries\n"
         "                            also use dictionaries that may give characters few fonts "

@@ -14,8 +14,10 @@ struct CliOptions {
     enum class Action { Convert, ShowHelp, ShowVersion, ListConversions };
 
     Action action = Action::Convert;
-    QString conversionId;                        // as the registry lists it, or
-    std::optional<QByteArray> configurationFile; // a phrase configuration of the user's own
+    // -c as given: a listed name or a configuration file, found by findConversionSource();
+    // none: the default conversion.
+    std::optional<QByteArray> conversion;
+    QList<QByteArray> searchFolders; // --path, in order
     bool includeTofuRiskDictionaries = false;
     QList<QByteArray> userPhraseFiles; // phrase files of the user's, the first winning
     bool ambiguities = false; // JSON lines marking one-to-many conversions, instead of the text

@@ -3,9 +3,7 @@
 #include "ArgumentText.h"
 #include "CliErrors.h"
 
-#include <QCommandLineParser>
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 namespace morvelle::cli
@@ -16,14 +14,11 @@ namespace
 
 using Occurrence = ParsedArguments::Occurrence;
 
-std::logic_error disagreement()
+QString quoted(QByteArrayView typed)
 {
-    return std::logic_error("the command line was read two different ways");
+    return QLatin1Char('\'') + displayText(typed) + QLatin1Char('\'');
 }
 
-// Walks the bytes as Qt's parser walks their text: `--name=value` and `--name value`; short
-// options compacted (`-xy`), the first that takes a value taking the rest after an optional `=`;
-// `--` ends the options and `-` is an operand.
 class ArgumentWalk
 {
 public:
@@ -38,9 +33,9 @@ public:
             const QByteArray &argument = m_arguments[m_next++];
             if (argument == "--") {
                 while (m_next < m_arguments.size())
-                    m_found.push_back({QString(), m_arguments[m_next++]});
+                    m_found.push_back({QString(), m_arguments[m_next++], {}});
             } else if (argument == "-" || !argument.startsWith('-')) {
-                m_found.push_back({QString(), argument});
+                m_found.push_back({QString(), argument, {}});
             } else if (argument.startsWith("--")) {
                 longOption(argument);
             } else {
@@ -51,47 +46,54 @@ public:
     }
 
 private:
-    const OptionEntry &option(QByteArrayView name) const
+    const OptionEntry &option(QByteArrayView name, const QByteArray &typed) const
     {
         const QString text = QString::fromUtf8(name);
-        for (const OptionEntry &entry : m_table) {
-            if (!text.isEmpty() && (text == entry.shortName || text == entry.longName))
-                return entry;
-        }
-        throw disagreement();
+        const auto found = std::find_if(m_table.begin(), m_table.end(), [&](const OptionEntry &e) {
+            return !text.isEmpty() && (text == e.shortName || text == e.longName);
+        });
+        if (found == m_table.end())
+            throw UsageError(QStringLiteral("unknown option ") + quoted(typed));
+        return *found;
     }
 
-    QByteArray takeNext()
+    QByteArray takeNext(const QByteArray &typed)
     {
         if (m_next >= m_arguments.size())
-            throw disagreement();
+            throw UsageError(QStringLiteral("missing value after ") + quoted(typed));
         return m_arguments[m_next++];
     }
 
     void longOption(const QByteArray &argument)
     {
         const qsizetype equals = argument.indexOf('=');
-        const OptionEntry &entry = option(argument.mid(2, equals < 0 ? -1 : equals - 2));
-        if (entry.valueName.isEmpty())
-            m_found.push_back({entry.longName, {}});
-        else
-            m_found.push_back({entry.longName, equals < 0 ? takeNext() : argument.mid(equals + 1)});
+        const QByteArray typed = argument.first(equals < 0 ? argument.size() : equals);
+        const OptionEntry &entry = option(typed.sliced(2), typed);
+        if (entry.valueName.isEmpty()) {
+            if (equals >= 0)
+                throw UsageError(QStringLiteral("unexpected value after ") + quoted(typed));
+            m_found.push_back({entry.longName, {}, typed});
+            return;
+        }
+        m_found.push_back(
+            {entry.longName, equals < 0 ? takeNext(typed) : argument.mid(equals + 1), typed});
     }
 
     void shortOptions(const QByteArray &argument)
     {
         for (qsizetype at = 1; at < argument.size(); ++at) {
-            const OptionEntry &entry = option(argument.mid(at, 1));
+            const QByteArray typed = '-' + argument.mid(at, 1);
+            const OptionEntry &entry = option(argument.mid(at, 1), typed);
             if (entry.valueName.isEmpty()) {
-                m_found.push_back({entry.longName, {}});
+                m_found.push_back({entry.longName, {}, typed});
                 continue;
             }
             QByteArray rest = argument.mid(at + 1);
             if (rest.isEmpty())
-                rest = takeNext();
+                rest = takeNext(typed);
             else if (rest.startsWith('='))
                 rest.remove(0, 1);
-            m_found.push_back({entry.longName, rest});
+            m_found.push_back({entry.longName, rest, typed});
             return;
         }
     }
@@ -101,63 +103,6 @@ private:
     qsizetype m_next = 1; // after the program's name
     std::vector<Occurrence> m_found;
 };
-
-void describeOptions(QCommandLineParser &parser, std::span<const OptionEntry> table)
-{
-    for (const OptionEntry &entry : table) {
-        QStringList names = {entry.longName};
-        if (!entry.shortName.isEmpty())
-            names.prepend(entry.shortName);
-        parser.addOption(QCommandLineOption(names, QString(), entry.valueName));
-    }
-}
-
-QStringList losslessTexts(const QList<QByteArray> &values)
-{
-    QStringList texts;
-    for (const QByteArray &value : values)
-        texts.append(losslessText(value));
-    return texts;
-}
-
-void checkAgreement(const QCommandLineParser &parser, std::span<const OptionEntry> table,
-                    const ParsedArguments &walked)
-{
-    if (parser.positionalArguments() != losslessTexts(walked.operands()))
-        throw disagreement();
-    for (const OptionEntry &entry : table) {
-        const bool takesValue = !entry.valueName.isEmpty();
-        if (parser.isSet(entry.longName) != walked.isSet(entry.longName) ||
-            (takesValue &&
-             parser.values(entry.longName) != losslessTexts(walked.values(entry.longName))))
-            throw disagreement();
-    }
-}
-
-// An unknown option named as the user typed it: Qt's message drops the dashes.
-QString unknownOptionMessage(const QCommandLineParser &parser, const QStringList &arguments)
-{
-    const QString name = parser.unknownOptionNames().value(0);
-    QString typed = QLatin1Char('-') + name;
-    for (const QString &argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--") + name ||
-            argument.startsWith(QLatin1String("--") + name + QLatin1Char('='))) {
-            typed = QLatin1String("--") + name;
-            break;
-        }
-    }
-    return QStringLiteral("unknown option '%1'").arg(displayText(typed));
-}
-
-// Qt's "Missing value after '-o'." in the style of the other messages.
-QString asMessage(QString text)
-{
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
-    return displayText(text);
-}
 
 } // namespace
 
@@ -188,6 +133,21 @@ std::optional<QByteArray> ParsedArguments::lastValue(const QString &longName) co
     return all.isEmpty() ? std::nullopt : std::optional(all.last());
 }
 
+std::optional<QByteArray> ParsedArguments::onlyValue(const QString &longName) const
+{
+    const Occurrence *first = nullptr;
+    for (const Occurrence &found : m_occurrences) {
+        if (found.option != longName)
+            continue;
+        if (first)
+            throw UsageError(QStringLiteral("%1 given twice ('%2', then '%3')")
+                                 .arg(displayText(found.typed), displayText(first->value),
+                                      displayText(found.value)));
+        first = &found;
+    }
+    return first ? std::optional(first->value) : std::nullopt;
+}
+
 QList<QByteArray> ParsedArguments::operands() const
 {
     return values(QString());
@@ -206,19 +166,7 @@ QList<QByteArray> ParsedArguments::operandsWith(const QString &longName) const
 ParsedArguments parseArguments(std::span<const OptionEntry> table,
                                const QList<QByteArray> &arguments)
 {
-    if (arguments.isEmpty()) // exec() may give no name at all
-        return parseArguments(table, {QByteArrayLiteral("morvelle-convert")});
-    const QStringList texts = losslessTexts(arguments);
-    QCommandLineParser parser;
-    describeOptions(parser, table);
-    if (!parser.parse(texts)) {
-        if (!parser.unknownOptionNames().isEmpty())
-            throw UsageError(unknownOptionMessage(parser, texts));
-        throw UsageError(asMessage(parser.errorText()));
-    }
-    const ParsedArguments walked(ArgumentWalk(table, arguments).run());
-    checkAgreement(parser, table, walked);
-    return walked;
+    return ParsedArguments(ArgumentWalk(table, arguments).run());
 }
 
 } // namespace morvelle::cli

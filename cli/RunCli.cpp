@@ -3,7 +3,7 @@
 #include "AmbiguityRecordWriter.h"
 #include "CliErrors.h"
 #include "CliOptions.h"
-#include "ConversionRegistry.h"
+#include "ConversionLookup.h"
 #include "EncodingHint.h"
 #include "FileHandle.h"
 #include "InputBlocks.h"
@@ -37,7 +37,8 @@ struct Job {
 
 void report(int fd, const QString &message)
 {
-    const QByteArray line = (kProgramName + QStringLiteral(": ") + message + u'\n').toLocal8Bit();
+    const QByteArray line =
+        (kProgramName + QStringLiteral(": ") + escapeControls(message) + u'\n').toLocal8Bit();
     (void)::write(fd, line.constData(), size_t(line.size()));
 }
 
@@ -210,23 +211,46 @@ void writeText(int fd, const QString &text)
     FileHandle(fd, QStringLiteral("standard output"), false).write(text.toUtf8());
 }
 
+QStringList fileNames(const QList<QByteArray> &files)
+{
+    QStringList names;
+    for (const QByteArray &file : files)
+        names.append(QFile::decodeName(file));
+    return names;
+}
+
+// A configuration file's path that no conversion's name can be taken for ("s2t" is "./s2t").
+QString unlistedPath(const QString &file)
+{
+    return findConversion(file) ? QStringLiteral("./") + file : file;
+}
+
 // Loaded before anything is opened for writing: a broken configuration leaves every file as it
 // was.
 std::shared_ptr<const TextConverter> loadConverter(const CliOptions &options)
 {
-    const ConversionOptions choices{options.includeTofuRiskDictionaries};
-    if (!options.userPhraseFiles.isEmpty()) {
-        QStringList files;
-        for (const QByteArray &file : options.userPhraseFiles)
-            files << QFile::decodeName(file);
-        return converterWithUserPhrases(options.configurationFile
-                                            ? QFile::decodeName(*options.configurationFile)
-                                            : options.conversionId,
-                                        files, choices);
+    const ConversionOptions choices{options.includeTofuRiskDictionaries,
+                                    fileNames(options.searchFolders)};
+    const ConversionSource source =
+        options.conversion
+            ? findConversionSource(QFile::decodeName(*options.conversion), choices.searchFolders)
+            : ConversionSource{&defaultConversion(), {}};
+    if (source.listed && !source.listed->phraseLevel) {
+        if (!options.userPhraseFiles.isEmpty())
+            throw UsageError(
+                QStringLiteral("--user-phrases needs a phrase-level conversion: the "
+                               "built-in dictionaries convert character by character"));
+        if (options.ambiguities)
+            throw UsageError(
+                QStringLiteral("--ambiguities needs a phrase-level conversion: the "
+                               "built-in dictionaries have one candidate a character"));
     }
-    if (options.configurationFile)
-        return loadConverterFile(QFile::decodeName(*options.configurationFile), choices);
-    return sharedConverter(options.conversionId, choices);
+    if (!options.userPhraseFiles.isEmpty())
+        return converterWithUserPhrases(source.listed ? source.listed->id
+                                                      : unlistedPath(source.file),
+                                        fileNames(options.userPhraseFiles), choices);
+    return source.listed ? sharedConverter(source.listed->id, choices)
+                         : loadConverterFile(source.file, choices);
 }
 
 int run(const QList<QByteArray> &arguments, const CliStreams &streams, const CliSettings &settings)

@@ -45,7 +45,7 @@ std::shared_ptr<const TextConverter> characterConverter(const QString &dictionar
 
 phrase::ConfigurationOptions phraseOptions(const ConversionOptions &options)
 {
-    return {options.includeTofuRiskDictionaries};
+    return {options.includeTofuRiskDictionaries, options.searchFolders};
 }
 
 } // namespace

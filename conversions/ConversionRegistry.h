@@ -26,6 +26,9 @@ struct ConversionOptions {
     // Phrase configurations: also the dictionaries marked as able to output characters that
     // few fonts have.
     bool includeTofuRiskDictionaries = false;
+    // Folders where configurations and their dictionaries are also looked for (the command
+    // line's --path), after the configuration's own folder.
+    QStringList searchFolders = {};
 };
 
 // Every conversion, in the order they are listed: the built-in character dictionaries, then
@@ -46,7 +49,8 @@ const ConversionInfo &builtInConversion();
 std::shared_ptr<const TextConverter> sharedConverter(const QString &id,
                                                      const ConversionOptions &options = {});
 
-// A phrase configuration file of the user's own. Throws phrase::ConfigurationError.
+// A phrase configuration file of the user's own; its dictionaries are looked for in its folder,
+// then in the options' search folders. Throws phrase::ConfigurationError.
 std::shared_ptr<const TextConverter> loadConverterFile(const QString &path,
                                                        const ConversionOptions &options = {});
 

@@ -15,8 +15,9 @@ std::shared_ptr<const TextConverter> converterWithUserPhrases(const QString &idO
     if (listed && !listed->phraseLevel)
         throw std::invalid_argument("user phrases need a phrase-level conversion, not " +
                                     idOrFile.toStdString());
-    return phrase::converterWithUserPhrases(listed ? listed->id : idOrFile, userPhraseFiles,
-                                            {options.includeTofuRiskDictionaries});
+    return phrase::converterWithUserPhrases(
+        listed ? listed->id : idOrFile, userPhraseFiles,
+        {options.includeTofuRiskDictionaries, options.searchFolders});
 }
 
 } // namespace morvelle

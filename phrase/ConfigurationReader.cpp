@@ -22,8 +22,9 @@ QByteArray readWholeFile(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         throw ConfigurationError(path, 0, QStringLiteral("no such file"));
+    // Looked at before it is opened: opening a FIFO would wait for a writer.
     if (!info.isFile())
-        throw ConfigurationError(path, 0, QStringLiteral("not a regular file"));
+        throw ConfigurationError(path, 0, QStringLiteral("is not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ConfigurationError(path, 0, file.errorString());
@@ -216,16 +217,29 @@ QString ConfigurationReader::resolve(const QString &file) const
         fail(QStringLiteral("a dictionary \"file\" is empty"));
     if (QFileInfo(file).isAbsolute())
         return file;
-    QStringList folders{m_folder, QDir::currentPath()};
+    QStringList folders{m_folder};
+    folders += m_options.searchFolders;
+    folders += QDir::currentPath();
     folders += m_fallbackFolders;
+    QString notRegular;
     for (const QString &folder : folders) {
         const QString candidate = QDir::cleanPath(QDir(folder).filePath(file));
-        if (QFileInfo(candidate).isFile())
+        const QFileInfo info(candidate);
+        if (info.isFile())
             return candidate;
+        if (notRegular.isEmpty() && (info.exists() || info.isSymLink()))
+            notRegular = candidate;
     }
-    fail(QStringLiteral("dictionary \"%1\" not found beside the configuration, in the current "
-                        "folder (%2) or among the standard dictionaries")
-             .arg(file, QDir::currentPath()));
+    if (!notRegular.isEmpty())
+        fail(QStringLiteral("dictionary \"%1\" is not a regular file (%2)").arg(file, notRegular));
+    fail(QStringLiteral("dictionary \"%1\" not found beside the configuration, %2in the current "
+                        "folder (%3) or among the standard dictionaries")
+             .arg(file,
+                  m_options.searchFolders.isEmpty()
+                      ? QString()
+                      : QStringLiteral("in %1, ").arg(
+                            m_options.searchFolders.join(QStringLiteral(", "))),
+                  QDir::currentPath()));
 }
 
 void ConfigurationReader::fail(const QString &reason) const

@@ -15,10 +15,11 @@ namespace morvelle::phrase
 
 // Reads a configuration file and loads the dictionaries it names, "text" and "ocd2" files and
 // "inline" entries. A relative dictionary file is looked for in the configuration's folder,
-// then in the current folder, then in `fallbackFolders` (which may be resource folders). Each
-// file is read once per reader. Dictionaries marked "may_output_tofu" are not even read unless
-// the options include them; the segmentation's dictionary always includes them, as the format
-// has it. Throws ConfigurationError naming the file at fault.
+// then in the options' search folders, then in the current folder, then in `fallbackFolders` (which
+// may be resource folders); the first regular file of that name is taken. Each file is read once
+// per reader. Dictionaries marked "may_output_tofu" are not even read unless the options include
+// them; the segmentation's dictionary always includes them, as the format has it. Throws
+// ConfigurationError naming the file at fault.
 class ConfigurationReader
 {
 public:

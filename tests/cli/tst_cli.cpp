@@ -480,11 +480,20 @@ private slots:
                                                       "'--frobnicate'");
         QTest::newRow("unknown short option")
             << QStringList{"-x"} << QByteArray("morvelle-convert: unknown option '-x'");
-        const QByteArray names = " (use jf, fj, s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, "
-                                 "s2hkp, hk2sp, t2tw, tw2t, t2hk, hk2t, t2jp, jp2t, or a "
-                                 "configuration file)";
-        QTest::newRow("unknown config")
-            << QStringList{"-c", "s2xx"} << "morvelle-convert: unknown config 's2xx'" + names;
+        QTest::newRow("a value given to a switch")
+            << QStringList{"--in-place=yes", "a.txt"}
+            << QByteArray("morvelle-convert: unexpected value after '--in-place'");
+        QTest::newRow("unknown option among short ones")
+            << QStringList{"-Vq"} << QByteArray("morvelle-convert: unknown option '-q'");
+        QTest::newRow("-c twice")
+            << QStringList{"-c", "s2t", "--config=t2s"}
+            << QByteArray("morvelle-convert: --config given twice ('s2t', then 't2s')");
+        QTest::newRow("-c twice, the same")
+            << QStringList{"-cs2t", "-c", "s2t"}
+            << QByteArray("morvelle-convert: -c given twice ('s2t', then 's2t')");
+        QTest::newRow("--list with an operand")
+            << QStringList{"--list", "extra"}
+            << QByteArray("morvelle-convert: --list takes no FILE ('extra')");
         QTest::newRow("ambiguities of the built-in dictionaries")
             << QStringList{"-c", "jf", "--ambiguities"}
             << QByteArray("morvelle-convert: --ambiguities needs a phrase-level conversion: the "
@@ -517,8 +526,6 @@ private slots:
         QTest::newRow("in place with -o -")
             << QStringList{"--in-place", "-o", "-", "a.txt"}
             << QByteArray("morvelle-convert: --in-place cannot be used with -o");
-        QTest::newRow("empty config")
-            << QStringList{"-c", ""} << "morvelle-convert: unknown config ''" + names;
         QTest::newRow("in place on standard input")
             << QStringList{"--in-place", "-"}
             << QByteArray("morvelle-convert: --in-place cannot convert standard input");
