@@ -15,7 +15,8 @@ void BoxMarks::setMarks(const std::vector<morvelle::MarkedSpan> &marks)
     m_marks.clear();
     m_marks.reserve(marks.size());
     for (const morvelle::MarkedSpan &span : marks)
-        m_marks.push_back({int(span.offset), span.candidates.value(0), span.candidates});
+        m_marks.push_back(
+            {int(span.offset), span.candidates.value(0), span.candidates, span.source});
     redraw();
     emit countChanged();
 }

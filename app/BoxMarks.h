@@ -34,6 +34,8 @@ public:
     // The mark over the character at `position`, or -1.
     qsizetype markAt(int position) const;
     QString textOf(qsizetype mark) const { return m_marks.at(size_t(mark)).text; }
+    // The text the marked piece was converted from.
+    QString sourceOf(qsizetype mark) const { return m_marks.at(size_t(mark)).source; }
     // The text chosen first, then the others.
     QStringList candidatesOf(qsizetype mark) const { return m_marks.at(size_t(mark)).candidates; }
     int startOf(qsizetype mark) const { return m_marks.at(size_t(mark)).start; }
@@ -56,6 +58,7 @@ private:
         int start; // in the document
         QString text;
         QStringList candidates;
+        QString source;
         int end() const { return start + int(text.size()); }
     };
 

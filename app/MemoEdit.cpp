@@ -52,17 +52,30 @@ QMenu *MemoEdit::contextMenuFor(qsizetype mark, const QPoint &point)
         return menu;
     QAction *first = menu->actions().value(0);
     const QString current = m_marks.textOf(mark);
+    const int start = m_marks.startOf(mark);
+    const QString source = m_marks.sourceOf(mark);
+    // Found again by place: the text may have changed while the menu was open.
+    const auto chooseAt = [this, start](const QString &candidate) {
+        const qsizetype again = m_marks.markAt(start);
+        if (again >= 0)
+            m_marks.choose(again, candidate);
+        return again >= 0;
+    };
     for (const QString &candidate : m_marks.candidatesOf(mark)) {
         if (candidate == current)
             continue;
-        auto *choice = new QAction(QStringLiteral("改为 ") + candidate, menu); // owned by the menu
-        const int start = m_marks.startOf(mark);
-        connect(choice, &QAction::triggered, this, [this, start, candidate] {
-            // Found again by place: the text may have changed while the menu was open.
-            if (const qsizetype again = m_marks.markAt(start); again >= 0)
-                m_marks.choose(again, candidate);
+        auto *once = new QAction(QStringLiteral("改为 ") + candidate, menu); // owned by the menu
+        connect(once, &QAction::triggered, this, [chooseAt, candidate] { chooseAt(candidate); });
+        menu->insertAction(first, once);
+        if (source.isEmpty())
+            continue;
+        auto *always = new QAction(QStringLiteral("总是改为 ") + candidate, menu); // the menu's
+        always->setToolTip(QStringLiteral("以后转换“%1”时都改为“%2”").arg(source, candidate));
+        connect(always, &QAction::triggered, this, [this, chooseAt, source, candidate] {
+            if (chooseAt(candidate))
+                emit correctionChosen(source, candidate);
         });
-        menu->insertAction(first, choice);
+        menu->insertAction(first, always);
     }
     menu->insertSeparator(first);
     return menu;

@@ -27,6 +27,9 @@ public:
 
 signals:
     void doubleClicked();
+    // The reader chose "总是改为": `chosen` replaced the mark, and is to be the conversion of
+    // `source` from now on.
+    void correctionChosen(const QString &source, const QString &chosen);
     // A file from the file manager was dropped on the box (its text is not inserted).
     void fileDropped(const QString &path);
 

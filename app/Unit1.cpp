@@ -8,16 +8,19 @@
 #include "BusyCursor.h"
 #include "ConfigurationError.h"
 #include "ConversionStandards.h"
+#include "Corrections.h"
 #include "DictionaryError.h"
 #include "ErrorBox.h"
 #include "MemoEdit.h"
 #include "SiteBases.h"
 #include "SiteLinks.h"
 #include "TextConversion.h"
+#include "TextFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
@@ -159,8 +162,13 @@ void TForm1::wireHandlers()
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this,
             reportingErrors(&TForm1::ComboBox1Change));
     connect(ui->CheckBox1, &QCheckBox::toggled, this, reportingErrors(&TForm1::CheckBox1Click));
-    for (MemoEdit *box : {ui->Memo1, ui->Memo2})
+    for (MemoEdit *box : {ui->Memo1, ui->Memo2}) {
         connect(&box->marks(), &BoxMarks::countChanged, this, &TForm1::showMarkCount);
+        connect(box, &MemoEdit::correctionChosen, this,
+                [this, box](const QString &source, const QString &chosen) {
+                    rememberCorrection(*box, source, chosen);
+                });
+    }
     connect(ui->Edit_SoftVer, &QLineEdit::textChanged, this, &TForm1::showVersionDependentTexts);
 }
 
@@ -296,13 +304,34 @@ void TForm1::convertBox(const MemoEdit &source, MemoEdit &target, const QString 
 {
     const QString text = rawBoxText(source);
     const BusyCursor busy(BusyCursor::isLong(text.size()));
-    const std::shared_ptr<const morvelle::TextConverter> converter = loadOrReport(conversionId);
-    if (!converter)
+    const std::shared_ptr<const morvelle::TextConverter> standard = loadOrReport(conversionId);
+    if (!standard)
         return; // copying the text unconverted would look like success
-    const morvelle::ConvertedText converted = morvelle::convertWithMarks(*converter, text);
+    const CorrectedConverters::Choice choice = m_corrected.converterFor(conversionId, standard);
+    if (!choice.problem.isEmpty())
+        showErrorSentence(choice.problem);
+    const morvelle::ConvertedText converted = morvelle::convertWithMarks(*choice.converter, text);
     replaceBoxText(target, converted.text);
     target.marks().setMarks(converted.marks);
     m_files->carryLineBreaks(source, target);
+    (&target == ui->Memo1 ? m_upperConversion : m_lowerConversion) = conversionId;
+}
+
+// "总是改为": kept in the corrections file of the conversion that filled the box.
+void TForm1::rememberCorrection(const MemoEdit &box, const QString &source, const QString &chosen)
+{
+    const QString &conversionId = &box == ui->Memo1 ? m_upperConversion : m_lowerConversion;
+    if (conversionId.isEmpty())
+        return;
+    try {
+        corrections::record(conversionId, source, chosen);
+    } catch (const TextFileError &error) {
+        showErrorSentence(error.message());
+        return;
+    }
+    ui->StatusBar1->showMessage(
+        QStringLiteral("已记住：%1 → %2（%3）")
+            .arg(source, chosen, QFileInfo(corrections::fileFor(conversionId)).fileName()));
 }
 
 // The converter, or nothing when its data could not be loaded (the user is told which).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionRegistry.h"
+#include "CorrectedConverters.h"
 #include "TextConverter.h"
 #include "WindowSettings.h"
 
@@ -72,9 +73,14 @@ private:
     void convertBox(const MemoEdit &source, MemoEdit &target, const QString &conversionId);
     std::shared_ptr<const morvelle::TextConverter> loadOrReport(const QString &conversionId);
     void showMarkCount();
+    void rememberCorrection(const MemoEdit &box, const QString &source, const QString &chosen);
 
     std::unique_ptr<Ui::TForm1> ui;
     ConverterLoader m_loadConverter;
     WindowSettings m_settings;
     BoxFiles *m_files = nullptr; // owned by the window
+    CorrectedConverters m_corrected;
+    // The conversion that filled each box last (where its corrections go), by box.
+    QString m_upperConversion;
+    QString m_lowerConversion;
 };
