@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace morvelle::phrase
 {
@@ -59,17 +58,21 @@ Configuration ConfigurationReader::read(QByteArrayView json, const QString &file
     m_options = options;
     m_fileName = fileName;
     m_folder = folder;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(blankJsonComments(json), &error);
-    if (error.error != QJsonParseError::NoError) {
-        throw ConfigurationError(fileName, lineAt(json, error.offset),
-                                 QStringLiteral("JSON syntax error at offset %1: %2")
-                                     .arg(error.offset)
-                                     .arg(error.errorString()));
+    QJsonValue document;
+    try {
+        document = readRelaxedJson(json);
+    } catch (const JsonSyntaxError &error) {
+        // Deep nesting is valid JSON, only more than this reader takes.
+        throw ConfigurationError(fileName, lineAt(json, error.offset()),
+                                 error.tooDeep()
+                                     ? error.reason()
+                                     : QStringLiteral("JSON syntax error at offset %1: %2")
+                                           .arg(error.offset())
+                                           .arg(error.reason()));
     }
     if (!document.isObject())
         fail(QStringLiteral("the configuration is not a JSON object"));
-    const QJsonObject root = document.object();
+    const QJsonObject root = document.toObject();
     Configuration configuration;
     configuration.name = root.value(u"name").toString();
     configuration.segmentation = readSegmentation(root);
