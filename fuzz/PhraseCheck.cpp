@@ -34,6 +34,8 @@ using namespace morvelle::phrase;
 constexpr qsizetype kLongestSample = 96;
 constexpr std::size_t kMostEntries = 64;
 constexpr qsizetype kOcd2Headers = 19 + 16;
+// Bytes of text that let the lanes run well past their lookahead.
+constexpr qsizetype kLaneRoom = 2048;
 
 QString checkLexicon(const Lexicon &lexicon)
 {
@@ -47,6 +49,32 @@ QString checkLexicon(const Lexicon &lexicon)
     return {};
 }
 
+// Each lane against the general walk, byte for byte: on the sample, and on the sample repeated
+// until the lanes have room to run (alone it is shorter than what they keep clear of the end).
+QString checkLanes(const PhraseConverter &converter, QByteArrayView sample)
+{
+    QByteArray repeated;
+    while (repeated.size() < kLaneRoom)
+        repeated += sample.toByteArray() + ' ';
+    const auto converted = [](const PhraseConverter &lane, QByteArrayView text) {
+        QByteArray out;
+        const qsizetype invalidAt = lane.convertUtf8(text, true, out).invalidAt;
+        return std::make_pair(out, invalidAt);
+    };
+    const std::shared_ptr<const PhraseConverter> walk = converter.withLane(PhraseLane::Walk);
+    const std::shared_ptr<const PhraseConverter> stage = converter.withLane(PhraseLane::Stage);
+    for (const QByteArrayView text : {sample, QByteArrayView(repeated)}) {
+        const auto expected = converted(*walk, text);
+        if (converted(*stage, text) != expected)
+            return QStringLiteral("the stage lane differs from the walk on %1 bytes")
+                .arg(text.size());
+        if (converted(converter, text) != expected)
+            return QStringLiteral("the fused lane differs from the walk on %1 bytes")
+                .arg(text.size());
+    }
+    return {};
+}
+
 // What a converter must do with any text: the same in both encodings, the same cut anywhere,
 // the same with details asked for, and details that fit its output.
 QString checkConversions(const std::shared_ptr<const PhraseConverter> &shared,
@@ -54,6 +82,8 @@ QString checkConversions(const std::shared_ptr<const PhraseConverter> &shared,
 {
     const PhraseConverter &converter = *shared;
     sample = sample.first(std::min(sample.size(), kLongestSample));
+    if (const QString fault = checkLanes(converter, sample); !fault.isEmpty())
+        return fault;
     const Utf8Validity validity = validateUtf8(sample, true);
     QByteArray whole;
     const ConversionStep step = converter.convertUtf8(sample, true, whole);

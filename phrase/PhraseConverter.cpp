@@ -55,12 +55,25 @@ struct PhraseConverter::Report {
     bool wanted() const { return sources || marks || pieces; }
 };
 
-PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline)
-    : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_safeCut(m_pipeline),
-      m_fusedLane(FusedUtf8Lane::suits(m_pipeline) ? std::make_optional<FusedLaneTable>(m_pipeline)
-                                                   : std::nullopt),
+PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline,
+                                 PhraseLane lane)
+    : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_lane(lane),
+      m_safeCut(m_pipeline),
+      m_fusedLane(lane == PhraseLane::Fused && FusedUtf8Lane::suits(m_pipeline)
+                      ? std::make_optional<FusedLaneTable>(m_pipeline)
+                      : std::nullopt),
       m_legacyTables(std::make_unique<LegacyTables>())
 {
+}
+
+std::shared_ptr<const PhraseConverter> PhraseConverter::withLane(PhraseLane lane) const
+{
+    return std::make_shared<const PhraseConverter>(m_owner, m_pipeline, lane);
+}
+
+PhraseLane PhraseConverter::lane() const
+{
+    return m_lane == PhraseLane::Fused && !m_fusedLane ? PhraseLane::Stage : m_lane;
 }
 
 PhraseConverter::~PhraseConverter() = default;
@@ -237,7 +250,7 @@ void PhraseConverter::convertWhole(const typename Codec::Unit *text, qsizetype s
         if (report) {
             traceWhole<Codec>(text, done, piece, out, *report);
         } else {
-            PipelineConversion<Codec> conversion(m_pipeline);
+            PipelineConversion<Codec> conversion(m_pipeline, m_lane != PhraseLane::Walk);
             conversion.convert(text + done, text + done + piece, out);
         }
         done += piece;

@@ -14,6 +14,16 @@
 namespace morvelle::phrase
 {
 
+// Which way UTF-8 text goes through the stages. Every way gives the same output; the fastest that
+// suits is the default, and tests choose the others to hold each lane byte for byte against the
+// general walk.
+enum class PhraseLane {
+    Fused, // FusedUtf8Lane (and FusedLegacyLane for legacy streams) where the configuration's
+           // shape suits them, each stage through its lane elsewhere
+    Stage, // each stage through its lane (Utf8StageLane)
+    Walk,  // each stage through the general walk alone
+};
+
 // A piece of output the conversion chain produced from a match with alternatives, and the
 // normalized text it came from (what the reference's --ambiguities calls its source).
 struct AmbiguousPiece {
@@ -34,7 +44,8 @@ class PhraseConverter final : public TextConverter
 {
 public:
     // `owner` keeps the bytes of the pipeline's tables alive.
-    PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline);
+    PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline,
+                    PhraseLane lane = PhraseLane::Fused);
     ~PhraseConverter() override;
 
     ConversionStep convertUtf8(QByteArrayView text, bool atEnd, QByteArray &out,
@@ -52,6 +63,11 @@ public:
                                           std::vector<AmbiguousPiece> &pieces) const;
 
     const StagePipeline &pipeline() const { return m_pipeline; }
+
+    // The same configuration taking another way (for tests), and the way this one takes: Stage
+    // where Fused was asked for and the configuration's shape does not suit it.
+    std::shared_ptr<const PhraseConverter> withLane(PhraseLane lane) const;
+    PhraseLane lane() const;
 
 private:
     struct Report;
@@ -73,6 +89,7 @@ private:
 
     std::shared_ptr<const void> m_owner;
     StagePipeline m_pipeline;
+    PhraseLane m_lane;
     SafeCut m_safeCut;
     std::optional<FusedLaneTable> m_fusedLane; // where the pipeline's shape suits FusedUtf8Lane
     // The legacy lanes' tables, built once for each pair of encodings asked for.

@@ -10,12 +10,17 @@ namespace morvelle::phrase
 // A whole text through a configuration's stages at full speed: the normalization chain over
 // all of it, then the segmentation, then each segment through the conversion chain. Holds the
 // buffers between stages, so one object serves many texts of one call; not shared by threads.
+// Each conversion stage over UTF-8 goes through its lane (Utf8StageLane) unless `stageLanes` is
+// false, where the general walk alone takes it (as tests ask, to hold the lane against it).
 template <typename Codec> class PipelineConversion
 {
 public:
     using Unit = typename Codec::Unit;
 
-    explicit PipelineConversion(const StagePipeline &pipeline) : m_pipeline(pipeline) {}
+    explicit PipelineConversion(const StagePipeline &pipeline, bool stageLanes = true)
+        : m_pipeline(pipeline), m_stageLanes(stageLanes)
+    {
+    }
 
     void convert(const Unit *text, const Unit *end, UnitBuffer<Unit> &out)
     {
@@ -42,21 +47,24 @@ public:
         for (std::size_t stage = first; stage + 1 < chain.size(); ++stage) {
             UnitBuffer<Unit> &into = m_between[(stage - first) % 2];
             into.clear();
-            convertOneStage(chain[stage], from, to, into);
+            convertOneStage(chain[stage], from, to, into, m_stageLanes);
             from = into.data();
             to = from + into.size();
         }
-        convertOneStage(chain.back(), from, to, out);
+        convertOneStage(chain.back(), from, to, out, m_stageLanes);
     }
 
 private:
     static void convertOneStage(const StageTable &stage, const Unit *text, const Unit *end,
-                                UnitBuffer<Unit> &out)
+                                UnitBuffer<Unit> &out, bool stageLanes)
     {
-        if constexpr (sizeof(Unit) == 1)
-            Utf8StageLane(stage, out).convert(text, end);
-        else
-            convertStage<Codec>(stage, text, end, out);
+        if constexpr (sizeof(Unit) == 1) {
+            if (stageLanes) {
+                Utf8StageLane(stage, out).convert(text, end);
+                return;
+            }
+        }
+        convertStage<Codec>(stage, text, end, out);
     }
 
     // Cuts the normalized text into segments: a matched key is a segment of its own, the
@@ -115,6 +123,7 @@ private:
     }
 
     const StagePipeline &m_pipeline;
+    bool m_stageLanes;
     UnitBuffer<Unit> m_normalized[2];
     UnitBuffer<Unit> m_between[2];
 };

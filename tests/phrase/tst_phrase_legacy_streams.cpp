@@ -1,6 +1,7 @@
 // Phrase conversions of GBK, GB18030 and Big5 streams, where the converter writes the legacy
 // text straight into the output encoding: the same bytes, the same error at the same offset, as
-// the way through UTF-8 gives, in one go and in blocks of every size.
+// the way through UTF-8 gives and as the general walk gives, in one go and in blocks of every
+// size.
 
 #include "CharacterEncoder.h"
 #include "ConfigurationLoader.h"
@@ -24,9 +25,15 @@ namespace
 
 using Converter = std::shared_ptr<const TextConverter>;
 
-Converter embedded(const char *name)
+std::shared_ptr<const phrase::PhraseConverter> embedded(const char *name)
 {
     return phrase::embeddedConverter(QString::fromLatin1(name), {});
+}
+
+// The same configuration through the general walk alone, which has no lane for legacy streams.
+Converter walkOf(const std::shared_ptr<const phrase::PhraseConverter> &converter)
+{
+    return converter->withLane(phrase::PhraseLane::Walk);
 }
 
 // The characters the encoding would write back as other bytes, as they are read.
@@ -88,6 +95,7 @@ private slots:
     void sameAsThroughUtf8_data()
     {
         QTest::addColumn<Converter>("converter");
+        QTest::addColumn<Converter>("walk");
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QByteArray>("input");
@@ -102,22 +110,24 @@ private slots:
                 invalid.insert(invalid.size() / 2 + 1, "\xFF");
                 const QByteArray cutOff = text + "\x81";
                 const QString row = QStringLiteral("%1 %2 to %3").arg(name, in, out);
-                QTest::addRow("%s", qPrintable(row)) << embedded(name) << in << out << text;
+                const auto converter = embedded(name);
+                QTest::addRow("%s", qPrintable(row))
+                    << Converter(converter) << walkOf(converter) << in << out << text;
                 QTest::addRow("%s, an invalid byte", qPrintable(row))
-                    << embedded(name) << in << out << invalid;
+                    << Converter(converter) << walkOf(converter) << in << out << invalid;
                 QTest::addRow("%s, a lead byte at the end", qPrintable(row))
-                    << embedded(name) << in << out << cutOff;
+                    << Converter(converter) << walkOf(converter) << in << out << cutOff;
             }
         }
         // Keys that hold ASCII after a character, pairs that begin only longer keys, pairs
         // that are keys and begin longer ones; long enough for the lane.
-        const Converter pairs =
+        const auto pairs =
             phrase::loadConfigurationFile(phrase_testing::fixture("lane-pairs.json"), {});
         const QString pairText =
             QStringLiteral("号A 号 A 卡拉OK 卡拉 OK\n天下人 天下事 头发短 头发长 ").repeated(40);
         for (const char *encoding : {"GBK", "GB18030"})
             QTest::addRow("pairs of a fixture, %s", encoding)
-                << pairs << QString(encoding) << QString(encoding)
+                << Converter(pairs) << walkOf(pairs) << QString(encoding) << QString(encoding)
                 << encodableIn(pairText, encoding);
     }
 
@@ -127,12 +137,15 @@ private slots:
     void sameAsThroughUtf8()
     {
         QFETCH(Converter, converter);
+        QFETCH(Converter, walk);
         QFETCH(QString, in);
         QFETCH(QString, out);
         QFETCH(QByteArray, input);
         QVERIFY(hasLegacyLane(*converter, in, out));
+        QVERIFY(!hasLegacyLane(*walk, in, out));
         const Converter throughUtf8 = std::make_shared<ThroughUtf8Converter>(converter);
         const Outcome expected = oneShot(input, in, out, throughUtf8);
+        QCOMPARE(oneShot(input, in, out, walk), expected);
         QCOMPARE(oneShot(input, in, out, converter), expected);
         for (const qsizetype blockSize : {1, 2, 3, 7, 64, 1000, 4096, 5000})
             QCOMPARE(inBlocks(input, blockSize, in, out, converter), expected);

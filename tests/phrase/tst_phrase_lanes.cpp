@@ -1,0 +1,265 @@
+// The phrase engine's fast lanes (the fused lane, each stage's lane) against the general walk,
+// byte for byte on the same inputs: long prose, one other sequence at every place that matters
+// to the lanes (their lookahead, the 64 KiB blocks of a stream, the 256 KiB pieces of a call),
+// and a call over 256 KiB against the same text in blocks.
+
+#include "ConfigurationLoader.h"
+#include "EmbeddedConfigurations.h"
+#include "PhraseTesting.h"
+#include "Utf8Validation.h"
+
+#include <QTest>
+
+using namespace morvelle;
+using namespace morvelle::phrase;
+using namespace phrase_testing;
+
+Q_DECLARE_METATYPE(std::shared_ptr<const PhraseConverter>)
+Q_DECLARE_METATYPE(morvelle::phrase::PhraseLane)
+
+namespace
+{
+
+using Converter = std::shared_ptr<const PhraseConverter>;
+
+// What one conversion gave: its output, and where it stopped at an invalid byte.
+struct Result {
+    QByteArray out;
+    qsizetype invalidAt = -1;
+
+    bool operator==(const Result &) const = default;
+};
+
+char *toString(const Result &result)
+{
+    return qstrdup(QByteArray("invalid at " + QByteArray::number(result.invalidAt) + ", " +
+                              QByteArray::number(result.out.size()) + " bytes: " +
+                              result.out.left(60) + (result.out.size() > 60 ? "..." : ""))
+                       .constData());
+}
+
+Result whole(const TextConverter &converter, const QByteArray &text)
+{
+    Result result;
+    result.invalidAt = converter.convertUtf8(text, true, result.out).invalidAt;
+    return result;
+}
+
+// As a stream offers it: blocks of `size`, each after what the converter left of the last.
+Result inBlocks(const TextConverter &converter, const QByteArray &text, qsizetype size)
+{
+    Result result;
+    QByteArray held;
+    qsizetype offset = 0; // of the held text's start
+    for (qsizetype from = 0; from < text.size() || from == 0; from += size) {
+        held += text.mid(from, size);
+        const bool atEnd = from + size >= text.size();
+        const ConversionStep step = converter.convertUtf8(held, atEnd, result.out);
+        if (step.invalidAt >= 0) {
+            result.invalidAt = offset + step.invalidAt;
+            return result;
+        }
+        held.remove(0, step.consumed);
+        offset += step.consumed;
+    }
+    return result;
+}
+
+Converter embedded(const char *name)
+{
+    return embeddedConverter(QString::fromLatin1(name), {});
+}
+
+Converter fixtureConverter(const char *file)
+{
+    return loadConfigurationFile(fixture(QString::fromLatin1(file)), {});
+}
+
+// Prose in both scripts with phrases, the longest keys, keys that hold ASCII, full-width
+// punctuation, a supplementary character, a byte order mark, runs with nothing to cut at, and
+// the keys of the fixture of long values; at least `bytes` of UTF-8, every line a little
+// different, so that characters start at every place of a block.
+QByteArray prose(qsizetype bytes)
+{
+    const QByteArray paragraph =
+        QStringLiteral("我的头发很长。苏维埃社会主义共和国联盟，虚心使人进步骄傲使"
+                       "人落后。大目乾連冥間救母變文\n鼠标和软件在里面，干了干燥的"
+                       "衣服。SQL注入攻击和PN结\r\n香港的士，宇宙飞船 café 𠀀\uFEFF"
+                       "头发头发发展发干了干了头发发发头发长天下我们中国人的\n後來，"
+                       "電腦軟體與網路；臺灣的計程車、資訊科技。   \t乾燥\n")
+            .toUtf8();
+    QByteArray text;
+    for (int i = 0; text.size() < bytes; ++i) {
+        QByteArray line = paragraph;
+        // Cut at a character's start only.
+        qsizetype keep = line.size() - i % 41;
+        while ((uchar(line[keep]) & 0xC0) == 0x80)
+            --keep;
+        text += line.first(keep) + QByteArray(i % 7, ' ');
+    }
+    return text;
+}
+
+// The lanes to hold against the walk where the configuration takes them.
+void addLaneRows(const QString &name, const Converter &converter,
+                 const std::function<void(const QByteArray &, const Converter &)> &add)
+{
+    add(name.toUtf8() + " stage lane", converter->withLane(PhraseLane::Stage));
+    if (converter->lane() == PhraseLane::Fused)
+        add(name.toUtf8() + " fused lane", converter);
+}
+
+// The configurations the sequence table runs: the standard ones of both directions and of a
+// region, and values of 8 bytes and more.
+QList<QPair<QString, Converter>> sequenceConfigurations()
+{
+    return {{"s2t", embedded("s2t")},
+            {"t2s", embedded("t2s")},
+            {"s2tw", embedded("s2tw")},
+            {"long values", fixtureConverter("long-values.json")}};
+}
+
+// The first character start at or after `at`.
+qsizetype characterStart(const QByteArray &text, qsizetype at)
+{
+    while (at < text.size() && (uchar(text[at]) & 0xC0) == 0x80)
+        ++at;
+    return at;
+}
+
+} // namespace
+
+class TestPhraseLanes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every embedded configuration, and fixtures whose pairs and values the lanes handle apart:
+    // whole, and in blocks of a stream's size and of an odd one.
+    void lanesMatchTheWalk_data()
+    {
+        QTest::addColumn<Converter>("lane");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray text = prose(150000);
+        const auto add = [&](const QByteArray &row, const Converter &converter) {
+            QTest::newRow(row.constData()) << converter << text;
+        };
+        for (const EmbeddedConfiguration &configuration : embeddedConfigurations())
+            addLaneRows(configuration.name, embeddedConverter(configuration.name, {}), add);
+        for (const char *file : {"long-values.json", "lane-pairs.json", "values.json"})
+            addLaneRows(QString::fromLatin1(file), fixtureConverter(file), add);
+    }
+
+    void lanesMatchTheWalk()
+    {
+        QFETCH(Converter, lane);
+        QFETCH(QByteArray, text);
+        const Converter walk = lane->withLane(PhraseLane::Walk);
+        const Result expected = whole(*walk, text);
+        QCOMPARE(expected.invalidAt, -1);
+        QCOMPARE(whole(*lane, text), expected);
+        for (const qsizetype block : {qsizetype(65536), qsizetype(4097)})
+            QCOMPARE(inBlocks(*lane, text, block), expected);
+    }
+
+    // One other sequence in long text: invalid ones are found where they start, with all before
+    // them converted; odd and long-valued ones convert as the walk converts them. At the text's
+    // start, in the middle of a lane's run, around the place where the lanes stop reading ahead,
+    // around 64 KiB (a stream's block) and 256 KiB (a call's piece).
+    void oneOtherSequenceInLongText_data()
+    {
+        QTest::addColumn<Converter>("converter");
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::addColumn<bool>("valid");
+        const QList<QPair<const char *, QPair<QByteArray, bool>>> sequences = {
+            {"lone continuation", {"\x80", false}},
+            {"three bytes cut short", {"\xE6\xB1", false}},
+            {"encoded surrogate", {"\xED\xA0\x80", false}},
+            {"last encoded surrogate", {"\xED\xBF\xBF", false}},
+            {"overlong three bytes", {"\xE0\x80\x80", false}},
+            {"overlong two bytes", {"\xC0\xAF", false}},
+            {"above U+10FFFF", {"\xF4\x90\x80\x80", false}},
+            {"four bytes cut short", {"\xF0\x9F\x98", false}},
+            {"byte FF", {"\xFF", false}},
+            {"two bytes", {"\xC3\xA9", true}},
+            {"lead E0", {"\xE0\xA0\x80", true}},
+            {"lead ED", {"\xED\x9F\xBF", true}},
+            {"four bytes", {"\xF0\x9F\x98\x80", true}},
+            {"byte order mark", {"\xEF\xBB\xBF", true}},
+            {"pair of an 8-byte value", {QStringLiteral("头发").toUtf8(), true}},
+            {"pair of a 7-byte value", {QStringLiteral("天下").toUtf8(), true}},
+            {"pair of a long value", {QStringLiteral("中国").toUtf8(), true}},
+        };
+        for (const auto &[configuration, converter] : sequenceConfigurations()) {
+            for (const auto &[name, sequence] : sequences)
+                QTest::addRow("%s, %s", qPrintable(configuration), name)
+                    << converter << sequence.first << sequence.second;
+        }
+    }
+
+    void oneOtherSequenceInLongText()
+    {
+        QFETCH(Converter, converter);
+        QFETCH(QByteArray, sequence);
+        QFETCH(bool, valid);
+        // What the lanes keep clear of a text's end: the longest key's four bytes a character,
+        // and the reads of a step.
+        const qsizetype lookahead =
+            4 * qsizetype(converter->pipeline().chain.back().header().longestKeyCodePoints) + 16;
+        const Converter walk = converter->withLane(PhraseLane::Walk);
+        const Converter stage = converter->withLane(PhraseLane::Stage);
+
+        const QByteArray shortText = prose(9000);
+        const QByteArray blockText = prose(70000);
+        const QByteArray longText = prose(270000);
+        struct Place {
+            const QByteArray *text;
+            qsizetype at;
+        };
+        QList<Place> places;
+        for (const qsizetype at : {0, 1, 7200})
+            places.append({&shortText, at});
+        for (qsizetype near = -3; near <= 3; ++near) {
+            places.append({&shortText, shortText.size() - lookahead + near});
+            places.append({&blockText, 65536 + near});
+            places.append({&longText, 262144 + near});
+        }
+        places.append({&shortText, shortText.size()});
+
+        for (const Place &place : places) {
+            const qsizetype at = characterStart(*place.text, place.at);
+            const QByteArray input = place.text->first(at) + sequence + place.text->sliced(at);
+            const QByteArray where =
+                "at " + QByteArray::number(at) + " of " + QByteArray::number(input.size());
+            const Result expected = whole(*walk, input);
+            QVERIFY2(expected.invalidAt == (valid ? -1 : at), where);
+            QVERIFY2(isValidUtf8(input) == valid, where);
+            for (const Converter &lane : {converter, stage}) {
+                QVERIFY2(whole(*lane, input) == expected, where);
+                QVERIFY2(inBlocks(*lane, input, 65536) == expected, where);
+            }
+        }
+    }
+
+    // A call over 256 KiB goes through in pieces cut at safe places: the same as the text offered
+    // in a stream's blocks, and as the walk.
+    void longCallMatchesBlocks_data()
+    {
+        QTest::addColumn<Converter>("converter");
+        for (const auto &[configuration, converter] : sequenceConfigurations())
+            QTest::newRow(qPrintable(configuration)) << converter;
+    }
+
+    void longCallMatchesBlocks()
+    {
+        QFETCH(Converter, converter);
+        const QByteArray text = prose(3 * 262144 + 1000);
+        const Result expected = whole(*converter->withLane(PhraseLane::Walk), text);
+        QCOMPARE(expected.invalidAt, -1);
+        QCOMPARE(whole(*converter, text), expected);
+        QCOMPARE(inBlocks(*converter, text, 65536), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhraseLanes)
+#include "tst_phrase_lanes.moc"
