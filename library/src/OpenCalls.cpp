@@ -1,0 +1,57 @@
+// morvelle_open(), morvelle_open_with(), morvelle_converter_name(), morvelle_close().
+
+#include "CallFailure.h"
+#include "ConversionLookup.h"
+#include "ConverterHandle.h"
+#include "morvelle.h"
+
+namespace morvelle::library
+{
+
+const morvelle_converter &handle(const morvelle_converter *c)
+{
+    requireArgument(c, "the converter");
+    return *c;
+}
+
+} // namespace morvelle::library
+
+using namespace morvelle;
+using namespace morvelle::library;
+
+extern "C" {
+
+morvelle_converter *morvelle_open(const char *id_or_path, char **error)
+{
+    return morvelle_open_with(id_or_path, 0, error);
+}
+
+morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags, char **error)
+{
+    return guarded(error, static_cast<morvelle_converter *>(nullptr), [&] {
+        requireArgument(id_or_path, "the conversion's name");
+        if (flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES)
+            throw usageFailure(QStringLiteral("unknown flags 0x%1 for morvelle_open_with()")
+                                   .arg(flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES, 0, 16));
+        const ConversionOptions options{(flags & MORVELLE_OPEN_TOFU_RISK_DICTIONARIES) != 0};
+        FoundConversion found = findConversionOrFile(QByteArray(id_or_path), options);
+        auto phrase = std::dynamic_pointer_cast<const phrase::PhraseConverter>(found.converter);
+        // The caller owns it until morvelle_close().
+        return std::make_unique<morvelle_converter>(morvelle_converter{std::move(found.converter),
+                                                                       std::move(phrase),
+                                                                       std::move(found.name)})
+            .release();
+    });
+}
+
+const char *morvelle_converter_name(const morvelle_converter *c)
+{
+    return c ? c->name.constData() : nullptr;
+}
+
+void morvelle_close(morvelle_converter *c)
+{
+    std::unique_ptr<morvelle_converter>{c};
+}
+
+} // extern "C"

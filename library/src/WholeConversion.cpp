@@ -1,0 +1,46 @@
+#include "WholeConversion.h"
+
+#include "AmbiguityRecordWriter.h"
+#include "CallFailure.h"
+
+namespace morvelle::library
+{
+
+QByteArrayView callerText(const char *utf8, std::size_t length)
+{
+    requireText(utf8, length);
+    return QByteArrayView(utf8, static_cast<qsizetype>(length));
+}
+
+QByteArray convertWhole(const morvelle_converter &c, QByteArrayView text,
+                        ConversionDetails *details)
+{
+    QByteArray out;
+    // Most conversions keep the length; a little room spares a reallocation where phrases grow.
+    out.reserve(text.size() + text.size() / 16 + 16);
+    const ConversionStep step = c.converter->convertUtf8(text, true, out, details);
+    if (step.invalidAt >= 0)
+        throw invalidUtf8At(step.invalidAt);
+    return out;
+}
+
+const std::shared_ptr<const phrase::PhraseConverter> &requirePhrase(const morvelle_converter &c)
+{
+    if (!c.phrase)
+        throw usageFailure(QStringLiteral("%1 converts character by character, with one "
+                                          "candidate a character: it has no ambiguity records")
+                               .arg(QString::fromUtf8(c.name)));
+    return c.phrase;
+}
+
+QByteArray ambiguityRecords(const morvelle_converter &c, QByteArrayView text)
+{
+    phrase::AmbiguityRecordWriter writer(requirePhrase(c));
+    QByteArray records;
+    const ConversionStep step = writer.write(text, true, records);
+    if (step.invalidAt >= 0)
+        throw invalidUtf8At(step.invalidAt);
+    return records;
+}
+
+} // namespace morvelle::library
