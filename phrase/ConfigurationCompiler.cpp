@@ -1,5 +1,6 @@
 #include "ConfigurationCompiler.h"
 
+#include "LatticeLexicon.h"
 #include "StageTableBuilder.h"
 
 namespace morvelle::phrase
@@ -32,12 +33,39 @@ std::uint32_t ConfigurationCompiler::stage(const DictionaryTree &tree)
     return id;
 }
 
+// The lattice's words are a table of their own, built once for the same phrases, vocabulary and
+// costs.
+void ConfigurationCompiler::latticeStage(const Configuration &configuration, StagePlan &plan)
+{
+    const LatticeSettings &settings = *configuration.lattice;
+    const QString signature =
+        QStringLiteral("lattice(%1,%2,%3,%4,%5)")
+            .arg(configuration.segmentation ? signatureOf(*configuration.segmentation) : QString())
+            .arg(quintptr(settings.vocabulary.get()), 0, 16)
+            .arg(settings.wordCost)
+            .arg(settings.phraseFrequency)
+            .arg(settings.leastFrequency);
+    if (const auto known = m_lattices.constFind(signature); known != m_lattices.cend()) {
+        plan.segmentation = known->first;
+        plan.latticeUnknownCost = known->second;
+        return;
+    }
+    const LatticeLexicon lexicon = buildLatticeLexicon(configuration.segmentation.get(), settings);
+    const std::uint32_t id = m_writer.addStage(
+        buildStageTable(DictionaryTree{lexicon.words, QStringLiteral("lattice"), {}, {}}));
+    m_lattices.insert(signature, {id, lexicon.unknownCost});
+    plan.segmentation = id;
+    plan.latticeUnknownCost = lexicon.unknownCost;
+}
+
 StagePlan ConfigurationCompiler::compileStages(const Configuration &configuration)
 {
     StagePlan plan;
     for (const DictionaryTree &tree : configuration.normalization)
         plan.normalization.push_back(stage(tree));
-    if (configuration.segmentation)
+    if (configuration.lattice)
+        latticeStage(configuration, plan);
+    else if (configuration.segmentation)
         plan.segmentation = stage(*configuration.segmentation);
     for (const DictionaryTree &tree : configuration.conversionChain)
         plan.chain.push_back(stage(tree));

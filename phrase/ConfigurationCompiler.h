@@ -20,9 +20,11 @@ public:
 
 private:
     std::uint32_t stage(const DictionaryTree &tree);
+    void latticeStage(const Configuration &configuration, StagePlan &plan);
 
     PhraseDataWriter &m_writer;
     QHash<QString, std::uint32_t> m_stageOfTree;
+    QHash<QString, std::pair<std::uint32_t, std::uint32_t>> m_lattices; // table, unknown cost
 };
 
 } // namespace morvelle::phrase

@@ -3,7 +3,9 @@
 #include "ConfigurationError.h"
 #include "MarisaDictionaryReader.h"
 #include "RelaxedJson.h"
+#include "ReviewedDictionaryReader.h"
 #include "TextDictionaryReader.h"
+#include "VocabularyReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +78,7 @@ Configuration ConfigurationReader::read(QByteArrayView json, const QString &file
     Configuration configuration;
     configuration.name = root.value(u"name").toString();
     configuration.segmentation = readSegmentation(root);
+    configuration.lattice = readLattice(root);
     configuration.conversionChain = readChain(root, QStringLiteral("conversion_chain"), true);
     configuration.normalization = readChain(root, QStringLiteral("normalization"), false);
     return configuration;
@@ -115,7 +118,8 @@ std::shared_ptr<const DictionaryTree> ConfigurationReader::readSegmentation(cons
     const QJsonObject described = segmentation.toObject();
     if (!described.value(u"type").isString())
         fail(QStringLiteral("the segmentation has no \"type\" string"));
-    if (described.value(u"type").toString() != u"mmseg")
+    const QString type = described.value(u"type").toString();
+    if (type != u"mmseg" && type != u"lattice")
         fail(QStringLiteral("unsupported segmentation type \"%1\"")
                  .arg(described.value(u"type").toString()));
     if (!described.value(u"dict").isObject())
@@ -145,8 +149,37 @@ std::optional<DictionaryTree> ConfigurationReader::readDictionary(const QJsonObj
     }
     if (!described.value(u"file").isString())
         fail(QStringLiteral("a \"%1\" dictionary has no \"file\" string").arg(type));
+    if (type == u"word_frequencies")
+        fail(QStringLiteral("a \"word_frequencies\" list converts nothing: it is only a lattice "
+                            "segmentation's \"vocabulary\""));
     const QString file = described.value(u"file").toString();
     return DictionaryTree{loadFile(type, file), file, MatchPolicy::ShortCircuit, {}};
+}
+
+std::optional<LatticeSettings> ConfigurationReader::readLattice(const QJsonObject &root)
+{
+    const QJsonObject described = root.value(u"segmentation").toObject();
+    if (described.value(u"type").toString() != u"lattice")
+        return std::nullopt;
+    const QJsonObject vocabulary = described.value(u"vocabulary").toObject();
+    if (vocabulary.value(u"type").toString() != u"word_frequencies" ||
+        !vocabulary.value(u"file").isString())
+        fail(QStringLiteral("a lattice segmentation has no \"vocabulary\" of type "
+                            "\"word_frequencies\" with a \"file\""));
+    LatticeSettings settings;
+    settings.vocabulary =
+        loadFile(QStringLiteral("word_frequencies"), vocabulary.value(u"file").toString());
+    for (const auto &[key, into] : {std::pair{u"word_cost", &settings.wordCost},
+                                    std::pair{u"phrase_frequency", &settings.phraseFrequency},
+                                    std::pair{u"least_frequency", &settings.leastFrequency}}) {
+        if (!described.contains(key))
+            continue;
+        const QJsonValue value = described.value(key);
+        if (!value.isDouble() || value.toDouble() < 0)
+            fail(QStringLiteral("\"%1\" is not a number of zero or more").arg(QStringView(key)));
+        *into = value.toDouble();
+    }
+    return settings;
 }
 
 DictionaryTree ConfigurationReader::readGroup(const QJsonObject &described, bool includeTofu)
@@ -197,7 +230,7 @@ DictionaryTree ConfigurationReader::readInline(const QJsonObject &described)
 std::shared_ptr<const Lexicon> ConfigurationReader::loadFile(const QString &type,
                                                              const QString &file)
 {
-    if (type != u"text" && type != u"ocd2") {
+    if (type != u"text" && type != u"ocd2" && type != u"reviewed" && type != u"word_frequencies") {
         if (type == u"ocd")
             fail(
                 QStringLiteral("\"ocd\" dictionaries are not supported; use \"ocd2\" or \"text\""));
@@ -209,7 +242,10 @@ std::shared_ptr<const Lexicon> ConfigurationReader::loadFile(const QString &type
         return *loaded;
     const QByteArray bytes = readWholeFile(path);
     auto lexicon = std::make_shared<const Lexicon>(
-        type == u"text" ? readTextDictionary(bytes, path) : readMarisaDictionary(bytes, path));
+        type == u"text"               ? readTextDictionary(bytes, path)
+        : type == u"reviewed"         ? readReviewedDictionary(bytes, path)
+        : type == u"word_frequencies" ? readWordFrequencies(bytes, path)
+                                      : readMarisaDictionary(bytes, path));
     m_loaded.insert(cacheKey, lexicon);
     return lexicon;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace morvelle::phrase
@@ -27,6 +28,19 @@ struct DictionaryTree {
     bool isGroup() const { return lexicon == nullptr; }
 };
 
+// A segmentation by lattice (LatticeSegmentation.h) instead of longest match: the segmentation's
+// dictionary gives the phrases, the vocabulary general words with their frequencies (each
+// entry's first value, a number), and every word costs `wordCost` nats besides what its
+// rarity costs, so that readings of fewer words are preferred.
+struct LatticeSettings {
+    std::shared_ptr<const Lexicon> vocabulary;
+    double wordCost = 0;
+    // What a phrase of the dictionary that the vocabulary lacks is taken to occur.
+    double phraseFrequency = 1;
+    // Rarer words of the vocabulary are left out (they still count in its total).
+    double leastFrequency = 0;
+};
+
 // A configuration read and its dictionaries loaded: the normalization chain runs over the
 // whole text first; then the segmentation (if any) cuts its result into segments, and each
 // segment goes through the conversion chain, each stage converting the previous one's output.
@@ -34,6 +48,7 @@ struct Configuration {
     QString name;
     std::vector<DictionaryTree> normalization;
     std::shared_ptr<const DictionaryTree> segmentation;
+    std::optional<LatticeSettings> lattice; // set: the segmentation is a lattice
     std::vector<DictionaryTree> conversionChain;
 };
 

@@ -97,6 +97,7 @@ StagePipeline PhraseData::pipeline(int configuration, const ConfigurationOptions
     }
     if (variant.segmentation != kNone)
         pipeline.segmentation = stage(variant.segmentation);
+    pipeline.latticeUnknownCost = header.latticeUnknownCost;
     return pipeline;
 }
 

@@ -15,6 +15,9 @@ namespace morvelle::phrase
 struct StagePipeline {
     std::vector<StageTable> normalization;
     std::optional<StageTable> segmentation;
+    // Not 0: the segmentation is a lattice's words, read by LatticeSegmentation with this cost
+    // of a character that is no word.
+    std::uint32_t latticeUnknownCost = 0;
     std::vector<StageTable> chain;
 };
 

@@ -259,7 +259,9 @@ struct ConfigurationHeader {
     std::uint32_t title;
     std::uint32_t titleLength;
     std::uint32_t variants; // kVariantCount × Variant
-    std::uint32_t reserved;
+    // Not 0: the segmentation is a lattice (LatticeWords.h), and a character that is no word
+    // costs this much.
+    std::uint32_t latticeUnknownCost;
 };
 
 // The stages of one set of options: without and with the tofu-risk dictionaries.

@@ -25,6 +25,7 @@ QByteArray writeConfiguration(const QString &name, const QString &title,
     header.nameLength = std::uint32_t(nameBytes.size());
     header.title = out.appendBytes(titleBytes);
     header.titleLength = std::uint32_t(titleBytes.size());
+    header.latticeUnknownCost = plans[0].latticeUnknownCost;
     std::array<Variant, kVariantCount> variants{};
     for (int v = 0; v < kVariantCount; ++v) {
         const StagePlan &plan = plans[std::size_t(v)];

@@ -15,6 +15,9 @@ namespace morvelle::phrase
 struct StagePlan {
     std::vector<std::uint32_t> normalization;
     std::optional<std::uint32_t> segmentation;
+    // Not 0: the segmentation is a lattice's words (LatticeWords.h), and a character that is
+    // no word costs this much.
+    std::uint32_t latticeUnknownCost = 0;
     std::vector<std::uint32_t> chain;
 };
 

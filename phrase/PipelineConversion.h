@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LatticeSegmentation.h"
 #include "PhraseData.h"
 #include "StageWalk.h"
 #include "Utf8StageLane.h"
@@ -27,6 +28,14 @@ public:
         const auto [normalized, normalizedEnd] = normalize(text, end);
         if (!m_pipeline.segmentation) {
             convertSegment(normalized, normalizedEnd, out);
+            return;
+        }
+        if (m_pipeline.latticeUnknownCost) {
+            LatticeSegmentation<Codec> lattice(*m_pipeline.segmentation,
+                                               m_pipeline.latticeUnknownCost);
+            lattice.segment(normalized, normalizedEnd, lattice.kUnbounded, m_segments);
+            for (const auto &segment : m_segments)
+                convertSegment(normalized + segment.start, normalized + segment.end, out);
             return;
         }
         SegmentingVisitor visitor{*this, out};
@@ -126,6 +135,7 @@ private:
     bool m_stageLanes;
     UnitBuffer<Unit> m_normalized[2];
     UnitBuffer<Unit> m_between[2];
+    std::vector<typename LatticeSegmentation<Codec>::Segment> m_segments;
 };
 
 } // namespace morvelle::phrase

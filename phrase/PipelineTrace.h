@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionRun.h"
+#include "LatticeSegmentation.h"
 #include "PhraseData.h"
 #include "StageWalk.h"
 
@@ -138,6 +139,8 @@ private:
 
     ConversionRuns segment(const Unit *text, qsizetype size)
     {
+        if (m_pipeline.latticeUnknownCost)
+            return latticeSegment(text, size);
         ConversionRuns runs;
         std::vector<bool> matches;
         RecordingVisitor visitor{
@@ -169,6 +172,25 @@ private:
             at += runs[k].source;
         }
         closeUnmatched(m_normalizedFixed == kUnbounded && firstOpen == runs.size());
+        return runs;
+    }
+
+    // The lattice's segments, each one run; settled where the lattice says so.
+    ConversionRuns latticeSegment(const Unit *text, qsizetype size)
+    {
+        LatticeSegmentation<Codec> lattice(*m_pipeline.segmentation, m_pipeline.latticeUnknownCost);
+        std::vector<typename LatticeSegmentation<Codec>::Segment> segments;
+        const qsizetype settled = lattice.segment(
+            text, text + size,
+            m_normalizedFixed == kUnbounded ? lattice.kUnbounded : m_normalizedFixed, segments);
+        ConversionRuns runs;
+        m_segments.clear();
+        for (const auto &segment : segments) {
+            const bool final = segment.end <= settled;
+            const qsizetype length = segment.end - segment.start;
+            runs.push_back({length, length, false, final});
+            m_segments.push_back({segment.start, segment.end, final, std::min(settled, size)});
+        }
         return runs;
     }
 

@@ -1,15 +1,18 @@
 // Build-time tool: compiles the standard configurations of the pinned OpenCC data into the blob
 // the library embeds (PhraseDataFormat.h), with the same reader user configurations go through.
 //
-//   morvelle-phrase-compile ASSETS_FOLDER OUTPUT NAME...
+//   morvelle-phrase-compile ASSETS_FOLDER OUTPUT [--data-folder=FOLDER]... NAME...
 //
-// Each NAME is ASSETS_FOLDER/NAME.json, compiled without and with its tofu-risk dictionaries.
+// Each NAME is ASSETS_FOLDER/NAME.json, or a configuration file's path (named by its file's
+// name without .json), compiled without and with its tofu-risk dictionaries. A dictionary file
+// a configuration names is looked for beside it, then in ASSETS_FOLDER and each FOLDER.
 
 #include "ConfigurationCompiler.h"
 #include "ConfigurationError.h"
 #include "ConfigurationReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -20,13 +23,16 @@ using namespace morvelle::phrase;
 namespace
 {
 
-QByteArray compile(const QString &assets, const QStringList &names)
+QByteArray compile(const QString &assets, const QStringList &dataFolders, const QStringList &names)
 {
-    ConfigurationReader reader;
+    ConfigurationReader reader(QStringList{assets} + dataFolders);
     PhraseDataWriter writer;
     ConfigurationCompiler compiler(writer);
-    for (const QString &name : names) {
-        const QString path = QDir(assets).filePath(name + QStringLiteral(".json"));
+    for (const QString &argument : names) {
+        const bool isPath = argument.endsWith(QStringLiteral(".json"));
+        const QString name = isPath ? QFileInfo(argument).completeBaseName() : argument;
+        const QString path =
+            isPath ? argument : QDir(assets).filePath(argument + QStringLiteral(".json"));
         const Configuration plain = reader.readFile(path, {false});
         const Configuration withTofu = reader.readFile(path, {true});
         writer.addConfiguration(name, plain.name,
@@ -47,14 +53,23 @@ void save(const QString &path, const QByteArray &bytes)
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s ASSETS_FOLDER OUTPUT NAME...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ASSETS_FOLDER OUTPUT [--data-folder=FOLDER]... NAME...\n",
+                     argv[0]);
         return 2;
     }
+    const QString dataFolderOption = QStringLiteral("--data-folder=");
+    QStringList dataFolders;
     QStringList names;
-    for (int k = 3; k < argc; ++k)
-        names.push_back(QString::fromLocal8Bit(argv[k]));
+    for (int k = 3; k < argc; ++k) {
+        const QString argument = QString::fromLocal8Bit(argv[k]);
+        if (argument.startsWith(dataFolderOption))
+            dataFolders.push_back(argument.sliced(dataFolderOption.size()));
+        else
+            names.push_back(argument);
+    }
     try {
-        save(QString::fromLocal8Bit(argv[2]), compile(QString::fromLocal8Bit(argv[1]), names));
+        save(QString::fromLocal8Bit(argv[2]),
+             compile(QString::fromLocal8Bit(argv[1]), dataFolders, names));
     } catch (const ConfigurationError &error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;

@@ -1,0 +1,94 @@
+#include "LatticeLexicon.h"
+
+#include "LatticeWords.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+void collectKeys(const DictionaryTree &tree, QSet<QByteArray> &keys)
+{
+    if (!tree.isGroup()) {
+        for (const LexiconEntry &entry : tree.lexicon->entries())
+            keys.insert(entry.key);
+        return;
+    }
+    for (const DictionaryTree &child : tree.children)
+        collectKeys(child, keys);
+}
+
+// A word that occurs `frequency` times in `total` costs what its probability's negative log
+// says, plus the cost of being one word more.
+std::uint32_t costOf(double frequency, double total, double wordCost)
+{
+    const double nats = wordCost + std::log(total / std::max(frequency, 0.5));
+    return std::uint32_t(std::lround(std::max(0.0, nats) * lattice::kCostScale));
+}
+
+QByteArray valueBytes(lattice::WordCost word)
+{
+    const char32_t value = lattice::valueOf(word);
+    return QString::fromUcs4(&value, 1).toUtf8();
+}
+
+// Whether a phrase of two characters or more lies within the word, short of the whole: the
+// chain would convert that phrase inside the word anyway, so reading the word as one gives it no
+// protection, and the lattice had better weigh the phrase against the word's other parts.
+bool holdsPhrase(const QByteArray &word, const QSet<QByteArray> &phraseKeys)
+{
+    const QList<uint> characters = QString::fromUtf8(word).toUcs4();
+    for (qsizetype from = 0; from < characters.size(); ++from) {
+        for (qsizetype length = 2; from + length <= characters.size(); ++length) {
+            if (length == characters.size())
+                continue;
+            const QByteArray part =
+                QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.data()) + from,
+                                  length)
+                    .toUtf8();
+            if (phraseKeys.contains(part))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+LatticeLexicon buildLatticeLexicon(const DictionaryTree *phrases, const LatticeSettings &settings)
+{
+    QSet<QByteArray> phraseKeys;
+    if (phrases)
+        collectKeys(*phrases, phraseKeys);
+    QHash<QByteArray, double> frequencies;
+    double total = 0;
+    for (const LexiconEntry &entry : settings.vocabulary->entries()) {
+        const double frequency = entry.values.front().toDouble();
+        frequencies.insert(entry.key, frequency);
+        total += frequency;
+    }
+    total = std::max(total, 1.0);
+    std::vector<LexiconEntry> words;
+    words.reserve(std::size_t(frequencies.size() + phraseKeys.size()));
+    for (auto word = frequencies.cbegin(); word != frequencies.cend(); ++word) {
+        const bool phrase = phraseKeys.contains(word.key());
+        if (!phrase && (*word < settings.leastFrequency || holdsPhrase(word.key(), phraseKeys)))
+            continue;
+        words.push_back(
+            {word.key(), {valueBytes({costOf(*word, total, settings.wordCost), phrase})}});
+    }
+    const std::uint32_t phraseCost = costOf(settings.phraseFrequency, total, settings.wordCost);
+    for (const QByteArray &key : phraseKeys) {
+        if (!frequencies.contains(key))
+            words.push_back({key, {valueBytes({phraseCost, true})}});
+    }
+    return {std::make_shared<const Lexicon>(std::move(words)),
+            costOf(0.5, total, settings.wordCost)};
+}
+
+} // namespace morvelle::phrase

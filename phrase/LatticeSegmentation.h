@@ -1,0 +1,273 @@
+#pragma once
+
+#include "LatticeWords.h"
+#include "StageTable.h"
+#include "TextCodec.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace morvelle::phrase
+{
+
+// The segmentation of a lattice: of all the ways to read a stretch of text as words (the
+// phrases the conversion chain knows and a general vocabulary), the one whose words cost least,
+// a word's cost growing as it gets rarer. Longest match takes 此系 in 此系统 because the phrase
+// list knows no 系统; the lattice reads 此 系统.
+//
+// The segments it hands the conversion chain: each phrase the reading chose, alone; between
+// them, runs of the other words, cut only where a phrase that was not chosen would span two of
+// them (so the chain cannot take it there). Characters that occur in no word end every reading
+// and are copied along in the runs.
+template <typename Codec> class LatticeSegmentation
+{
+public:
+    using Unit = typename Codec::Unit;
+    static constexpr qsizetype kUnbounded = std::numeric_limits<qsizetype>::max() / 4;
+
+    struct Segment {
+        qsizetype start; // units from the text's start
+        qsizetype end;
+    };
+
+    // `words`: the lattice's table (LatticeWords.h); `unknownCost`: what a character that is no
+    // word costs alone.
+    LatticeSegmentation(const StageTable &words, std::uint32_t unknownCost)
+        : m_words(words), m_unknownCost(unknownCost)
+    {
+    }
+
+    // Cuts the text into segments, in order, covering it whole. `fixedEnd`: where the text that
+    // cannot change any more ends (kUnbounded when the input ends with it). Returns where the
+    // settled segments end: those that end there or before are what they would be whatever
+    // follows the text, and converting the text from there on alone gives what follows.
+    qsizetype segment(const Unit *text, const Unit *end, qsizetype fixedEnd,
+                      std::vector<Segment> &segments)
+    {
+        segments.clear();
+        m_text = text;
+        m_segments = &segments;
+        m_runStart = 0;
+        m_open = false;
+        m_fixedEnd = fixedEnd;
+        m_apart.clear();
+        const Unit *at = text;
+        while (at < end) {
+            const Unit *block = at;
+            while (at < end) {
+                const auto character = Codec::decode(at, end);
+                if (!m_words.occursInKey(character.codePoint))
+                    break;
+                at += character.length;
+            }
+            if (block < at) {
+                // What a search that reaches the block's end has looked at: the character after
+                // it, which begins no word, or past the text.
+                const qsizetype pastBlock =
+                    at == end ? kUnbounded : (at - text) + Codec::decode(at, end).length;
+                readBlock(block, at, pastBlock);
+                noteApart(at - text, pastBlock);
+            }
+            // Characters in no word: the readings on both sides are apart.
+            while (at < end) {
+                const auto character = Codec::decode(at, end);
+                if (m_words.occursInKey(character.codePoint))
+                    break;
+                at += character.length;
+            }
+            noteApart(at - text, at - text);
+        }
+        if (m_runStart < end - text)
+            segments.push_back({m_runStart, end - text});
+        return fixedEnd == kUnbounded ? end - text : settledEnd();
+    }
+
+    // A stretch of words that nothing cuts apart is cut after this many characters, so that a
+    // stream of them settles.
+    static constexpr std::size_t kLongestReading = 256;
+
+private:
+    struct Edge {
+        std::uint32_t length; // in characters
+        std::uint32_t cost;
+        bool phrase;
+    };
+
+    // The characters of a block: where each starts, in units from the text's start, and one
+    // more for the block's end.
+    void decodeBlock(const Unit *from, const Unit *to)
+    {
+        m_codePoints.clear();
+        m_offsets.clear();
+        for (const Unit *at = from; at < to;) {
+            const auto character = Codec::decode(at, to);
+            m_codePoints.push_back(character.codePoint);
+            m_offsets.push_back(at - m_text);
+            at += character.length;
+        }
+        m_offsets.push_back(to - m_text);
+    }
+
+    // The words that start at character `i` and end by character `stop`, into m_edges; returns
+    // where what the search looked at ends, in units (`pastBlock` when it reached the block's
+    // end).
+    qsizetype wordsAt(std::size_t i, std::size_t stop, qsizetype pastBlock)
+    {
+        m_edges.clear();
+        bool single = false;
+        format::Node node;
+        std::size_t depth = 0;
+        if (m_words.firstNode(m_codePoints[i], node)) {
+            depth = 1;
+            while (true) {
+                if (node.flags & format::kHasEntry) {
+                    const format::Entry entry = m_words.entry(node.entry);
+                    if (entry.keyCodePoints == depth) {
+                        const auto value = Utf8Codec::decode(m_words.utf8(entry.value), nullptr);
+                        const lattice::WordCost word = lattice::wordCostOf(value.codePoint);
+                        m_edges.push_back({std::uint32_t(depth), word.cost, word.phrase});
+                        single = single || depth == 1;
+                    }
+                }
+                if (i + depth >= stop || node.slotBits == 0 ||
+                    !m_words.child(node, m_codePoints[i + depth], node))
+                    break;
+                ++depth;
+            }
+        }
+        if (!single)
+            m_edges.push_back({1, m_unknownCost, false});
+        // The walk stopped at the character after the deepest node, or where it had to.
+        if (i + depth < stop)
+            return m_offsets[i + depth + 1];
+        return stop == m_codePoints.size() ? pastBlock : m_offsets[stop];
+    }
+
+    void readBlock(const Unit *from, const Unit *to, qsizetype pastBlock)
+    {
+        decodeBlock(from, to);
+        const std::size_t n = m_codePoints.size();
+        constexpr std::uint64_t kFar = std::numeric_limits<std::uint64_t>::max();
+        m_best.assign(n + 1, kFar);
+        m_best[0] = 0;
+        m_from.assign(n + 1, 0);
+        m_fromPhrase.assign(n + 1, false);
+        m_phraseReach.assign(n + 1, 0);
+        m_forced.clear();
+        std::size_t wordsReach = 0; // the furthest any word goes from a character so far
+        std::size_t apartSince = 0; // the last place where nothing spans
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0 && wordsReach <= i) {
+                if (i == apartSince + kLongestReading)
+                    m_forced.push_back(i);
+                apartSince = i;
+                noteApart(m_offsets[i], m_offsets[i]);
+            }
+            const std::size_t stop = std::min(n, apartSince + kLongestReading);
+            noteLooked(wordsAt(i, stop, pastBlock));
+            for (const Edge &edge : m_edges) {
+                const std::size_t j = i + edge.length;
+                wordsReach = std::max(wordsReach, j);
+                if (edge.phrase && edge.length > 1)
+                    m_phraseReach[i] = std::max(m_phraseReach[i], j);
+                const std::uint64_t cost = m_best[i] + edge.cost;
+                if (cost < m_best[j]) {
+                    m_best[j] = cost;
+                    m_from[j] = i;
+                    m_fromPhrase[j] = edge.phrase;
+                }
+            }
+        }
+        emitReading(n);
+    }
+
+    // The words of the best reading, from the block's end back, then handed over in order.
+    void emitReading(std::size_t n)
+    {
+        m_path.clear();
+        for (std::size_t j = n; j > 0; j = m_from[j])
+            m_path.push_back(j);
+        // A phrase spans a place between two words when it starts before and ends after it.
+        std::size_t phraseCover = 0;
+        std::size_t start = 0;
+        std::size_t coveredUpTo = 0;
+        auto forced = m_forced.cbegin();
+        for (auto word = m_path.rbegin(); word != m_path.rend(); ++word) {
+            const std::size_t end = *word;
+            for (; coveredUpTo < start; ++coveredUpTo)
+                phraseCover = std::max(phraseCover, m_phraseReach[coveredUpTo]);
+            const bool forcedCut = forced != m_forced.cend() && *forced == start;
+            if (forcedCut)
+                ++forced;
+            const qsizetype from = m_offsets[start];
+            const qsizetype to = m_offsets[end];
+            if (m_fromPhrase[end]) {
+                cutAt(from);
+                m_segments->push_back({from, to});
+                m_runStart = to;
+            } else if (phraseCover > start || forcedCut) {
+                cutAt(from);
+            }
+            start = end;
+        }
+    }
+
+    void cutAt(qsizetype at)
+    {
+        if (m_runStart < at)
+            m_segments->push_back({m_runStart, at});
+        m_runStart = at;
+    }
+
+    // How far a search looked, in units; past `m_fixedEnd`, nothing after is settled.
+    void noteLooked(qsizetype end)
+    {
+        if (end > m_fixedEnd)
+            m_open = true;
+    }
+    // A place that no word spans, with what deciding so looked at; while everything before
+    // looked only at settled text, the readings up to it are settled.
+    void noteApart(qsizetype at, qsizetype looked)
+    {
+        noteLooked(looked);
+        if (!m_open)
+            m_apart.push_back(at);
+    }
+
+    // The last end of a segment that is also a settled place no word spans: there the next
+    // conversion can start afresh.
+    qsizetype settledEnd() const
+    {
+        auto apart = m_apart.crbegin();
+        for (auto segment = m_segments->crbegin(); segment != m_segments->crend(); ++segment) {
+            while (apart != m_apart.crend() && *apart > segment->end)
+                ++apart;
+            if (apart == m_apart.crend())
+                return 0;
+            if (*apart == segment->end)
+                return segment->end;
+        }
+        return 0;
+    }
+
+    const StageTable &m_words;
+    std::uint32_t m_unknownCost;
+    const Unit *m_text = nullptr;
+    std::vector<Segment> *m_segments = nullptr;
+    qsizetype m_runStart = 0;
+    qsizetype m_fixedEnd = kUnbounded;
+    bool m_open = false;
+    std::vector<qsizetype> m_apart;    // settled places no word spans, in order
+    std::vector<std::size_t> m_forced; // where the block's reading was cut by force
+    std::vector<char32_t> m_codePoints;
+    std::vector<qsizetype> m_offsets;
+    std::vector<Edge> m_edges;
+    std::vector<std::uint64_t> m_best;
+    std::vector<std::size_t> m_from;
+    std::vector<bool> m_fromPhrase;
+    std::vector<std::size_t> m_phraseReach;
+    std::vector<std::size_t> m_path;
+};
+
+} // namespace morvelle::phrase
