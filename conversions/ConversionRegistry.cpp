@@ -76,6 +76,14 @@ const std::vector<ConversionInfo> &conversions()
         phraseConfiguration("tw2sp",
                             "traditional (Taiwan standard) to simplified, with mainland words",
                             "s2twp", "Taiwan-to-simplified"),
+        phraseConfiguration("s2tw+",
+                            "simplified to traditional, Taiwan standard characters, refined: "
+                            "Morvelle's own, with fewer errors than s2tw on Taiwan text",
+                            "tw2s", "simplified-to-Taiwan"),
+        phraseConfiguration("s2twp+",
+                            "simplified to traditional, Taiwan standard with Taiwan words, "
+                            "refined: Morvelle's own, keeps the words Taiwan writers keep",
+                            "tw2sp", "simplified-to-Taiwan"),
         phraseConfiguration("s2hk", "simplified to traditional, Hong Kong variants", "hk2s",
                             "simplified-to-Hong-Kong"),
         phraseConfiguration("hk2s", "traditional (Hong Kong variants) to simplified", "s2hk",
