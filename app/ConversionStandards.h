@@ -10,6 +10,7 @@ class QLocale;
 struct ConversionStandard {
     QString label;          // as the selector shows it
     QString downConversion; // a registry id
+    QString toolTip;        // how it differs from its neighbours, where that needs saying
 };
 
 // In the order the selector lists them; the first is the built-in dictionaries.

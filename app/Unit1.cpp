@@ -175,8 +175,12 @@ void TForm1::wireHandlers()
 // The standards in the selector, and the choices remembered from the last run.
 void TForm1::offerStandards()
 {
-    for (const ConversionStandard &standard : conversionStandards())
+    for (const ConversionStandard &standard : conversionStandards()) {
         ui->ComboBox1->addItem(standard.label);
+        if (!standard.toolTip.isEmpty())
+            ui->ComboBox1->setItemData(ui->ComboBox1->count() - 1, standard.toolTip,
+                                       Qt::ToolTipRole);
+    }
     ui->ComboBox1->setCurrentIndex(standardIndexOf(m_settings.standard));
     ui->ComboBox1->setToolTip(
         QStringLiteral("转换标准：两个按钮按它转换（逐字的内置字典，或按词组的"

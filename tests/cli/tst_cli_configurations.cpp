@@ -132,9 +132,9 @@ private slots:
         QTest::addColumn<QList<Fixture>>("fixtures");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("message");
-        const QByteArray names = " (use jf, fj, s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2hk, hk2s, "
-                                 "s2hkp, hk2sp, t2tw, tw2t, t2hk, hk2t, t2jp, jp2t, or a "
-                                 "configuration file)";
+        const QByteArray names = " (use jf, fj, s2t, t2s, s2tw, tw2s, s2twp, tw2sp, s2tw+, s2twp+, "
+                                 "s2hk, hk2s, s2hkp, hk2sp, t2tw, tw2t, t2hk, hk2t, t2jp, jp2t, "
+                                 "or a configuration file)";
         QTest::newRow("an unknown name")
             << QList<Fixture>{} << QStringList{"-c", "s2xx"}
             << "morvelle-convert: unknown configuration 's2xx'" + names;

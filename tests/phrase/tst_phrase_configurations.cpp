@@ -26,11 +26,12 @@ class TestPhraseConfigurations : public QObject
     Q_OBJECT
 
 private slots:
-    void listsTheSixteen()
+    // OpenCC's sixteen, then Morvelle's refinements of the Taiwan standards.
+    void listsTheSixteenAndTheRefinements()
     {
-        const QStringList expected = {"s2t",   "t2s",   "s2tw",  "tw2s",  "s2hk", "hk2s",
-                                      "s2twp", "tw2sp", "s2hkp", "hk2sp", "t2tw", "tw2t",
-                                      "t2hk",  "hk2t",  "t2jp",  "jp2t"};
+        const QStringList expected = {"s2t",   "t2s",   "s2tw",  "tw2s",  "s2hk",  "hk2s",
+                                      "s2twp", "tw2sp", "s2hkp", "hk2sp", "t2tw",  "tw2t",
+                                      "t2hk",  "hk2t",  "t2jp",  "jp2t",  "s2tw+", "s2twp+"};
         QStringList names;
         for (const EmbeddedConfiguration &configuration : embeddedConfigurations()) {
             names.push_back(configuration.name);

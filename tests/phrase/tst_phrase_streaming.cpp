@@ -35,11 +35,16 @@ void addCutRows()
         QStringLiteral("⿰发头发 ⿱⿰一二三发𠀀发\uFE00\uF900\r\n\uFEFF后\r面\n⿰");
     // Nothing in it begins no key: no quick place to cut.
     const QString dense = QStringLiteral("头发头发发展发干了干了头发发发");
-    for (const char *name : {"s2t", "s2twp", "tw2sp"}) {
+    for (const char *name : {"s2t", "s2twp", "tw2sp", "s2tw+", "s2twp+"}) {
         QTest::addRow("%s prose", name) << embedded(name) << prose;
         QTest::addRow("%s unusual", name) << embedded(name) << unusual;
         QTest::addRow("%s dense", name) << embedded(name) << dense;
     }
+    // Words that the lattice reads otherwise than longest match would, with nothing between
+    // them to cut at.
+    const QString words = QStringLiteral("此系统开头发现是只能相冲突对表格天后过期头发干燥");
+    for (const char *name : {"s2tw+", "s2twp+"})
+        QTest::addRow("%s lattice words", name) << embedded(name) << words;
     const auto normalized = loadConfigurationFile(fixture(QStringLiteral("normalized.json")), {});
     QTest::newRow("normalization then longest keys") << normalized << QStringLiteral("xbcxbxaxab");
     const auto segmented = loadConfigurationFile(fixture(QStringLiteral("values.json")), {});
@@ -94,11 +99,19 @@ private slots:
 
     // With no quick place to cut, the converter still stops short of the end only by what the
     // longest key could still reach.
+    void progressesWithoutQuickCuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("longest match") << QStringLiteral("s2twp");
+        QTest::newRow("lattice") << QStringLiteral("s2twp+");
+    }
+
     void progressesWithoutQuickCuts()
     {
+        QFETCH(QString, name);
         const QByteArray dense = QStringLiteral("头发").repeated(20000).toUtf8();
         QByteArray out;
-        const ConversionStep step = embedded("s2twp")->convertUtf8(dense, false, out);
+        const ConversionStep step = embeddedConverter(name, {})->convertUtf8(dense, false, out);
         QVERIFY2(step.consumed > dense.size() - 200, qPrintable(QString::number(step.consumed)));
         QCOMPARE(out, QStringLiteral("頭髮").repeated(int(step.consumed / 6)).toUtf8());
     }

@@ -134,9 +134,12 @@ private slots:
         QStringList entries;
         for (int index = 0; index < standards.count(); ++index)
             entries << standards.itemText(index);
-        QCOMPARE(entries,
-                 QStringList({"内置字典（逐字）", "繁体（词组）", "台湾正体",
-                              "台湾正体（台湾用词）", "香港繁体", "香港繁体（香港用词）"}));
+        QCOMPARE(entries, QStringList({"内置字典（逐字）", "繁体（词组）", "台湾正体",
+                                       "台湾正体（台湾用词）", "台湾正体（改进）",
+                                       "台湾用词（改进）", "香港繁体", "香港繁体（香港用词）"}));
+        // The refined standards say how they differ from OpenCC's.
+        for (int index : {4, 5})
+            QVERIFY(standards.itemData(index, Qt::ToolTipRole).toString().contains(u"OpenCC"));
         const QWidget *up = control(form, "Button6");
         QCOMPARE(standards.parentWidget(), up->parentWidget());
         QCOMPARE(standards.y(), up->y());
@@ -177,9 +180,13 @@ private slots:
                                 << "tw2s";
         QTest::newRow("Taiwan words") << 3 << "s2twp"
                                       << "tw2sp";
-        QTest::newRow("Hong Kong") << 4 << "s2hk"
+        QTest::newRow("Taiwan refined") << 4 << "s2tw+"
+                                        << "tw2s";
+        QTest::newRow("Taiwan words refined") << 5 << "s2twp+"
+                                              << "tw2sp";
+        QTest::newRow("Hong Kong") << 6 << "s2hk"
                                    << "hk2s";
-        QTest::newRow("Hong Kong words") << 5 << "s2hkp"
+        QTest::newRow("Hong Kong words") << 7 << "s2hkp"
                                          << "hk2sp";
     }
 

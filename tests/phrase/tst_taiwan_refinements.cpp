@@ -1,0 +1,133 @@
+// Morvelle's refinements of the Taiwan standards, s2tw+ and s2twp+: the cases they decide
+// otherwise than OpenCC's s2tw and s2twp, the cases where OpenCC is right and they must agree,
+// and that a place their own data decides carries no mark.
+
+#include "EmbeddedConfigurations.h"
+#include "PhraseTesting.h"
+
+#include <QTest>
+
+using namespace morvelle;
+using namespace morvelle::phrase;
+using namespace phrase_testing;
+
+namespace
+{
+
+QString convert(const char *name, const QString &text)
+{
+    return convertUtf16(*embeddedConverter(QString::fromLatin1(name), {}), text);
+}
+
+} // namespace
+
+class TestTaiwanRefinements : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each row: the conversion, the simplified text, what it must give, and what the OpenCC
+    // standard it refines gives (the same where OpenCC is right).
+    void decidedCases_data()
+    {
+        QTest::addColumn<QString>("conversion");
+        QTest::addColumn<QString>("openccConversion");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("opencc");
+        const auto row = [](const char *name, const char *conversion, const char *opencc,
+                            const char *input, const char *expected, const char *openccResult) {
+            QTest::newRow(name) << QString::fromLatin1(conversion) << QString::fromLatin1(opencc)
+                                << QString::fromUtf8(input) << QString::fromUtf8(expected)
+                                << QString::fromUtf8(openccResult);
+        };
+        // Phrases that longest match takes across a word boundary.
+        row("此系统", "s2tw+", "s2tw", "此系统", "此系統", "此係統");
+        row("天后过期", "s2tw+", "s2tw", "3天后过期", "3天後過期", "3天后過期");
+        row("是只能", "s2tw+", "s2tw", "这是只能读的", "這是只能讀的", "這是隻能讀的");
+        row("相冲突", "s2tw+", "s2tw", "两者相冲突", "兩者相衝突", "兩者相沖突");
+        row("对表格", "s2tw+", "s2tw", "对表格排序", "對表格排序", "對錶格排序");
+        row("开头发现", "s2tw+", "s2tw", "在开头发现", "在開頭發現", "在開頭髮現");
+        // Forms Taiwan writes, and phrases OpenCC lacks.
+        row("分布", "s2tw+", "s2tw", "分布点", "分布點", "分佈點");
+        row("了解", "s2tw+", "s2tw", "了解细节", "了解細節", "瞭解細節");
+        row("平台", "s2tw+", "s2tw", "平台", "平台", "平臺");
+        row("平台 in an OpenCC phrase", "s2tw+", "s2tw", "硬件平台", "硬件平台", "硬件平臺");
+        row("自签", "s2tw+", "s2tw", "自签凭证", "自簽憑證", "自籤憑證");
+        row("马里", "s2tw+", "s2tw", "去马里", "去馬里", "去馬裡");
+        row("回复为", "s2tw+", "s2tw", "回复为默认值", "回復為默認值", "回覆為默認值");
+        // Where OpenCC is right, the refinements agree.
+        row("头发", "s2tw+", "s2tw", "我的头发", "我的頭髮", "我的頭髮");
+        row("干燥", "s2tw+", "s2tw", "干燥的衣服", "乾燥的衣服", "乾燥的衣服");
+        row("后台", "s2tw+", "s2tw", "在后台运行", "在後臺運行", "在後臺運行");
+        row("回复邮件", "s2tw+", "s2tw", "回复邮件", "回覆郵件", "回覆郵件");
+        row("里面", "s2tw+", "s2tw", "在里面", "在裡面", "在裡面");
+        // Taiwan words: the ones Taiwan writers keep stay, the others still change.
+        row("参数", "s2twp+", "s2twp", "命令的参数", "命令的參數", "命令的引數");
+        row("项目", "s2twp+", "s2twp", "菜单项目", "選單項目", "選單專案");
+        row("类型", "s2twp+", "s2twp", "文件类型", "檔案類型", "檔案型別");
+        row("权限", "s2twp+", "s2twp", "文件的权限", "檔案的權限", "檔案的許可權");
+        row("软件", "s2twp+", "s2twp", "软件和鼠标", "軟體和滑鼠", "軟體和滑鼠");
+        row("图像", "s2twp+", "s2twp", "图像", "影像", "影像");
+        row("连接", "s2twp+", "s2twp", "连接", "連線", "連線");
+        row("扩展", "s2twp+", "s2twp", "扩展", "擴充套件", "擴充套件");
+        row("对话框", "s2twp+", "s2twp", "对话框", "對話方塊", "對話方塊");
+        row("twp 此系统", "s2twp+", "s2twp", "此系统", "此系統", "此係統");
+        // The Hong Kong standards are not touched.
+        row("无线新闻", "s2hk", "s2hk", "无线新闻", "無綫新聞", "無綫新聞");
+        row("港岛线", "s2hk", "s2hk", "港岛线", "港島綫", "港島綫");
+    }
+
+    void decidedCases()
+    {
+        QFETCH(QString, conversion);
+        QFETCH(QString, openccConversion);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QFETCH(QString, opencc);
+        QCOMPARE(convert(qPrintable(conversion), input), expected);
+        QCOMPARE(convert(qPrintable(openccConversion), input), opencc);
+        QCOMPARE(convertUtf8(*embeddedConverter(conversion, {}), input.toUtf8()),
+                 expected.toUtf8());
+    }
+
+    // OpenCC's phrase 回复 has the candidates 回覆 and 回復, so s2tw marks it; the refinement
+    // decides 回复为, so s2tw+ does not. A character no data decides is still marked.
+    void placesTheRefinementsDecideAreNotMarked()
+    {
+        const QString text = QStringLiteral("回复为发");
+        const auto marksOf = [&](const char *name) {
+            ConversionDetails details;
+            details.wantMarks = true;
+            QString out;
+            embeddedConverter(QString::fromLatin1(name), {})
+                ->convertUtf16(text, true, out, &details);
+            std::vector<qsizetype> offsets;
+            for (const MarkedSpan &mark : details.marks)
+                offsets.push_back(mark.offset);
+            return offsets;
+        };
+        QCOMPARE(marksOf("s2tw").front(), qsizetype(0));
+        QCOMPARE(marksOf("s2tw+"), std::vector<qsizetype>{3});
+    }
+
+    // With marks asked for, the conversion goes another way (traced); it gives the same text.
+    void tracedConversionGivesTheSameText()
+    {
+        const QString text =
+            QStringLiteral("此系统在开头发现3天后过期的文件，是只能相冲突。").repeated(50);
+        for (const char *name : {"s2tw+", "s2twp+"}) {
+            const QString plain = convert(name, text);
+            ConversionDetails details;
+            details.wantMarks = true;
+            details.wantSources = true;
+            QString traced;
+            embeddedConverter(QString::fromLatin1(name), {})
+                ->convertUtf16(text, true, traced, &details);
+            QCOMPARE(traced, plain);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaiwanRefinements)
+#include "tst_taiwan_refinements.moc"
