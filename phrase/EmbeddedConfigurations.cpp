@@ -12,6 +12,7 @@ static void initializeEmbeddedResources()
 {
     Q_INIT_RESOURCE(phrase_data);
     Q_INIT_RESOURCE(opencc_dictionaries);
+    Q_INIT_RESOURCE(taiwan_refinements);
 }
 
 namespace morvelle::phrase

@@ -29,7 +29,8 @@ std::shared_ptr<const PhraseConverter> embeddedConverter(const QString &name,
                                                          const ConfigurationOptions &options);
 
 // The resource folder holding the standard .ocd2 dictionaries themselves, for configurations of
-// the user's own that name them.
+// the user's own that name them; with them the Taiwan refinements' configurations, their reviewed
+// data and the word list their lattice reads (s2tw+.json, phrases.txt, jieba.dict.utf8).
 QString embeddedDictionaryFolder();
 
 // The resource file of an embedded configuration's JSON, which names those dictionaries: for

@@ -4,7 +4,9 @@
 
 #include "EmbeddedConfigurations.h"
 #include "PhraseTesting.h"
+#include "UserPhrases.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace morvelle;
@@ -109,6 +111,23 @@ private slots:
         };
         QCOMPARE(marksOf("s2tw").front(), qsizetype(0));
         QCOMPARE(marksOf("s2tw+"), std::vector<qsizetype>{3});
+    }
+
+    // The user's phrases go over the refinements as over any standard: the configuration and
+    // its data are embedded to be read again.
+    void userPhrasesGoOverTheRefinements()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("mine.txt"));
+        QFile phrases(file);
+        QVERIFY(phrases.open(QIODevice::WriteOnly));
+        phrases.write("系统\t系統\u4E00\n");
+        phrases.close();
+        const auto converter =
+            converterWithUserPhrases(QStringLiteral("s2twp+"), {file}, ConfigurationOptions{});
+        QCOMPARE(convertUtf16(*converter, QStringLiteral("此系统的参数")),
+                 QStringLiteral("此系統\u4E00的參數"));
     }
 
     // With marks asked for, the conversion goes another way (traced); it gives the same text.

@@ -262,8 +262,10 @@ private slots:
         QTest::newRow("built-in") << 0 << "Noto Sans CJK TC";
         QTest::newRow("phrases") << 1 << "Noto Sans CJK TC";
         QTest::newRow("Taiwan words") << 3 << "Noto Sans CJK TC";
-        QTest::newRow("Hong Kong") << 4 << "Noto Sans CJK HK";
-        QTest::newRow("Hong Kong words") << 5 << "Noto Sans CJK HK";
+        QTest::newRow("Taiwan refined") << 4 << "Noto Sans CJK TC";
+        QTest::newRow("Taiwan words refined") << 5 << "Noto Sans CJK TC";
+        QTest::newRow("Hong Kong") << 6 << "Noto Sans CJK HK";
+        QTest::newRow("Hong Kong words") << 7 << "Noto Sans CJK HK";
     }
 
     void boxesAreDrawnInTheirTextsFaces()
