@@ -57,10 +57,11 @@ enum morvelle_status {
 /* ---- Opening ---------------------------------------------------------------------------- */
 
 /* Opens a conversion by the name morvelle-convert's -c takes, with the same lookup (see
- * morvelle-convert(1)): one of the names morvelle_conversions() lists ("s2t", "S2TWP.json",
- * "jf"; case and a ".json" suffix do not matter), else the path of a configuration file of the
- * caller's own (OpenCC's JSON; relative dictionaries are looked for beside it, in the working
- * folder, then among the built-in ones). NULL on failure, with MORVELLE_ERROR_CONFIGURATION. */
+ * morvelle-convert(1)): a value that names an existing file is that configuration file
+ * (OpenCC's JSON; relative dictionaries are looked for beside it, in the working folder, then
+ * among the built-in ones); else one of the names morvelle_conversions() lists ("s2t",
+ * "S2TWP.json", "jf": case and a ".json" suffix do not matter). NULL on failure, with
+ * MORVELLE_ERROR_CONFIGURATION. */
 MORVELLE_API morvelle_converter *morvelle_open(const char *id_or_path, char **error);
 
 /* morvelle_open() with choices: also the dictionaries a configuration marks as able to give

@@ -1,6 +1,7 @@
 #include "CallFailure.h"
 
 #include "ConfigurationError.h"
+#include "ConversionLookup.h"
 #include "DictionaryError.h"
 #include "ReturnedBlock.h"
 #include "StreamError.h"
@@ -44,6 +45,9 @@ int reportCurrentException(char **error) noexcept
     } catch (const CallFailure &failure) {
         setMessage(error, failure.code(), failure.what(), failure.offset());
         return failure.code();
+    } catch (const ConversionNotFound &failure) {
+        setMessage(error, MORVELLE_ERROR_CONFIGURATION, failure.what());
+        return MORVELLE_ERROR_CONFIGURATION;
     } catch (const phrase::ConfigurationError &failure) {
         setMessage(error, MORVELLE_ERROR_CONFIGURATION, failure.what());
         return MORVELLE_ERROR_CONFIGURATION;

@@ -5,6 +5,8 @@
 #include "ConverterHandle.h"
 #include "morvelle.h"
 
+#include <QFile>
+
 namespace morvelle::library
 {
 
@@ -34,12 +36,15 @@ morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags, c
             throw usageFailure(QStringLiteral("unknown flags 0x%1 for morvelle_open_with()")
                                    .arg(flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES, 0, 16));
         const ConversionOptions options{(flags & MORVELLE_OPEN_TOFU_RISK_DICTIONARIES) != 0};
-        FoundConversion found = findConversionOrFile(QByteArray(id_or_path), options);
-        auto phrase = std::dynamic_pointer_cast<const phrase::PhraseConverter>(found.converter);
+        // The lookup of morvelle-convert's -c, in the core.
+        const QString nameOrPath = QFile::decodeName(id_or_path);
+        const ConversionSource source = findConversionSource(nameOrPath);
+        QByteArray name = source.listed ? source.listed->id.toUtf8() : QByteArray(id_or_path);
+        std::shared_ptr<const TextConverter> converter = openConversion(nameOrPath, options);
+        auto phrase = std::dynamic_pointer_cast<const phrase::PhraseConverter>(converter);
         // The caller owns it until morvelle_close().
-        return std::make_unique<morvelle_converter>(morvelle_converter{std::move(found.converter),
-                                                                       std::move(phrase),
-                                                                       std::move(found.name)})
+        return std::make_unique<morvelle_converter>(
+                   morvelle_converter{std::move(converter), std::move(phrase), std::move(name)})
             .release();
     });
 }

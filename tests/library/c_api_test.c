@@ -1,7 +1,8 @@
 /* The C interface as a C program uses it, built with `cc $(pkg-config --cflags --libs morvelle)`
  * against an installed tree: converting, into the caller's buffer, the marks, streaming, the
  * lists, errors with their offsets, and one converter shared by threads. Prints each fault and
- * exits 1 when there is one. The first argument is the version pkg-config gives. */
+ * exits 1 when there is one. The arguments: the version pkg-config gives, and the folder of
+ * this file's fixtures. */
 #include <morvelle.h>
 
 #include <pthread.h>
@@ -203,6 +204,28 @@ static void stream_errors_count_from_the_start(void)
     morvelle_close(c);
 }
 
+static void opens_configuration_files(const char *fixtures)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/own-configuration.json", fixtures);
+    char *error = NULL;
+    morvelle_converter *c = morvelle_open(path, &error);
+    CHECK(c != NULL && error == NULL);
+    CHECK(c && strcmp(morvelle_converter_name(c), path) == 0);
+    const char *input = "莫维尔的汉字";
+    size_t length = 0;
+    char *out = morvelle_convert(c, input, strlen(input), &length, NULL);
+    CHECK(same(out, length, "墨薇爾的漢字")); /* its own phrase, then the built-in ones */
+    morvelle_free(out);
+    morvelle_close(c);
+
+    snprintf(path, sizeof path, "%s/broken-configuration.json", fixtures);
+    CHECK(morvelle_open(path, &error) == NULL);
+    CHECK(morvelle_error_code(error) == MORVELLE_ERROR_CONFIGURATION);
+    CHECK(error && strstr(error, "broken-configuration.json:") != NULL); /* the file, a line */
+    morvelle_free(error);
+}
+
 static void reports_errors_as_values(void)
 {
     char *error = NULL;
@@ -301,8 +324,8 @@ static void shares_a_converter_between_threads(void)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s VERSION\n", argv[0]);
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s VERSION FIXTURES\n", argv[0]);
         return 2;
     }
     converts_whole_texts();
@@ -311,6 +334,7 @@ int main(int argc, char **argv)
     marks_the_places_with_candidates();
     streams_cut_anywhere();
     stream_errors_count_from_the_start();
+    opens_configuration_files(argv[2]);
     reports_errors_as_values();
     lists_what_there_is(argv[1]);
     shares_a_converter_between_threads();

@@ -1,6 +1,6 @@
 # Builds c_api_test.c with cc and nothing but what `pkg-config --cflags --libs morvelle` says of
 # the tree install_library.cmake installed into PREFIX, and runs it with the version pkg-config
-# gives. EXTRA_FLAGS are the sanitizers' flags in the sanitized tree.
+# gives and the folder of its fixtures. EXTRA_FLAGS are the sanitizers' flags in the sanitized tree.
 foreach(required PREFIX LIBDIR SOURCE SCRATCH)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "check_c_program.cmake needs -D${required}=...")
@@ -29,4 +29,5 @@ separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
 run(cc -std=c11 -Wall -Wextra -Wpedantic -Werror ${extra} "${SOURCE}" ${flags} -pthread
     -o "${SCRATCH}/c_api_test")
 set(ENV{LD_LIBRARY_PATH} "${PREFIX}/${LIBDIR}")
-run("${SCRATCH}/c_api_test" "${version}")
+get_filename_component(fixtures "${SOURCE}" DIRECTORY)
+run("${SCRATCH}/c_api_test" "${version}" "${fixtures}")
