@@ -29,15 +29,6 @@ constexpr qint64 kNoCut = -1;
 constexpr qint64 kUnknown = -2;
 constexpr qint64 kNoPart = std::numeric_limits<qint64>::max();
 
-// The same error with its offset counted from the input's start, not the part's.
-StreamError movedBy(const StreamError &error, qint64 start)
-{
-    if (error.kind() == StreamError::Kind::InvalidInput)
-        return StreamError::invalidInput(error.encoding(), error.byteOffset() + start);
-    return StreamError::unencodableCharacter(error.encoding(), error.byteOffset() + start,
-                                             error.codePoint());
-}
-
 // Where the output goes on: the position of a regular file not opened for appending, which
 // parts can be written at in any order; -1 for anything else.
 qint64 placeableStart(const FileHandle &output)
@@ -104,7 +95,7 @@ private:
             } catch (const Stopped &) {
                 return;
             } catch (const StreamError &error) {
-                fail(part, std::make_exception_ptr(movedBy(error, cutAt(part))));
+                fail(part, std::make_exception_ptr(error.movedBy(cutAt(part))));
             } catch (...) {
                 fail(part, std::current_exception());
             }

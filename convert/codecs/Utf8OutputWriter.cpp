@@ -3,38 +3,81 @@
 #include "LegacyDecodeTable.h"
 #include "OutputTableSink.h"
 #include "Utf8Scan.h"
-#include "Utf8Transcoding.h"
 
 #include <stdexcept>
 
 namespace morvelle
 {
 
+namespace
+{
+
+template <int Width, bool LittleEndian>
+Q_ALWAYS_INLINE uchar *writeUnit(uchar *write, char32_t unit)
+{
+    for (int k = 0; k < Width; ++k)
+        write[k] = uchar(unit >> (8 * (LittleEndian ? k : Width - 1 - k)));
+    return write + Width;
+}
+
+// Valid UTF-8 as UTF-16 or UTF-32, which hold every character: nothing can fail.
+template <int Width, bool LittleEndian> void appendUnits(QByteArrayView text, QByteArray &out)
+{
+    const qsizetype before = out.size();
+    out.resize(before + text.size() * Width); // never more units than bytes
+    auto *const first = reinterpret_cast<uchar *>(out.data()) + before;
+    uchar *write = first;
+    const auto *bytes = reinterpret_cast<const uchar *>(text.data());
+    for (qsizetype at = 0; at < text.size();) {
+        const char32_t lead = bytes[at];
+        char32_t codePoint;
+        if (lead < 0x80) {
+            codePoint = lead;
+            at += 1;
+        } else if (lead < 0xE0) {
+            codePoint = ((lead & 0x1F) << 6) | (bytes[at + 1] & 0x3F);
+            at += 2;
+        } else if (lead < 0xF0) {
+            codePoint =
+                ((lead & 0x0F) << 12) | ((bytes[at + 1] & 0x3F) << 6) | (bytes[at + 2] & 0x3F);
+            at += 3;
+        } else {
+            codePoint = ((lead & 0x07) << 18) | ((bytes[at + 1] & 0x3F) << 12) |
+                        ((bytes[at + 2] & 0x3F) << 6) | (bytes[at + 3] & 0x3F);
+            at += 4;
+            if constexpr (Width == 2) {
+                write = writeUnit<2, LittleEndian>(write, 0xD800 + ((codePoint - 0x10000) >> 10));
+                codePoint = 0xDC00 + ((codePoint - 0x10000) & 0x3FF);
+            }
+        }
+        write = writeUnit<Width, LittleEndian>(write, codePoint);
+    }
+    out.truncate(before + (write - first));
+}
+
+} // namespace
+
 Utf8OutputWriter::Utf8OutputWriter(const Encoding &output) : m_output(output)
 {
     if (LegacyDecodeTable::covers(output.family()))
         m_table.emplace(nullptr, nullptr, CharacterEncoder(output),
                         CharacterOutputTable::SourceBytes::Ignore);
-    else if (!output.isUtf8())
-        m_encoder.emplace(output);
 }
 
 qsizetype Utf8OutputWriter::write(QByteArrayView text, QByteArray &out)
 {
     if (m_table)
         return writeThroughTable(text, out);
-    if (!m_encoder) {
+    if (m_output.isUtf8()) {
         out.append(text);
         return -1;
     }
-    // Not QString::fromUtf8: it drops U+FEFF where a piece starts with it.
-    QString units(text.size(), Qt::Uninitialized);
-    const Utf8Step decoded = decodeUtf8(text, reinterpret_cast<char16_t *>(units.data()), true);
-    if (decoded.errorAt >= 0)
-        throw std::logic_error("a converter wrote invalid UTF-8");
-    units.resize(decoded.written);
-    const qsizetype failed = m_encoder->encode(units, out);
-    return failed < 0 ? -1 : utf8OffsetOfUnit(text, failed);
+    const bool little = m_output.byteOrder() == Encoding::ByteOrder::LittleEndian;
+    if (m_output.unitWidth() == 2)
+        little ? appendUnits<2, true>(text, out) : appendUnits<2, false>(text, out);
+    else
+        little ? appendUnits<4, true>(text, out) : appendUnits<4, false>(text, out);
+    return -1;
 }
 
 qsizetype Utf8OutputWriter::writeThroughTable(QByteArrayView text, QByteArray &out)

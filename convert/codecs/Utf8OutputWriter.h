@@ -2,7 +2,6 @@
 
 #include "CharacterOutputTable.h"
 #include "Encoding.h"
-#include "TextEncoder.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,7 +11,8 @@ namespace morvelle
 {
 
 // What a converter wrote as UTF-8, in the output encoding: UTF-8 as it is, GBK, GB18030 and
-// Big5 through tables learnt from Qt, UTF-16 and UTF-32 through Qt's encoder.
+// Big5 through tables learnt from Qt, UTF-16 and UTF-32 unit by unit (they hold every
+// character, as Qt's encoders do).
 class Utf8OutputWriter
 {
 public:
@@ -28,7 +28,6 @@ private:
 
     Encoding m_output;
     std::optional<CharacterOutputTable> m_table; // GBK, GB18030, Big5
-    std::optional<TextEncoder> m_encoder;        // UTF-16, UTF-32
 };
 
 } // namespace morvelle

@@ -40,8 +40,9 @@ std::unique_ptr<StreamPath> pathFor(std::shared_ptr<const TextConverter> convert
         input.unitWidth() == 0 || (input.unitWidth() == 2 && hasDefiniteByteOrder(input));
     if (table && table->suitsUtf8Transcoding() && tableInput)
         return std::make_unique<CharacterTablePath>(*table, input, definiteOutput(output, input));
-    // UTF-16 and UTF-32 through Qt, the byte order of "UTF-16" and "UTF-32" from their mark.
-    if (input.unitWidth() > 0)
+    // "UTF-16" and "UTF-32" through Qt, their byte order from their mark; the others are read
+    // as UTF-8 straight (which the converters' fastest lanes take), as legacy text is.
+    if (input.unitWidth() > 0 && !hasDefiniteByteOrder(input))
         return std::make_unique<Utf16WorkingPath>(std::move(converter), input, output);
     return std::make_unique<Utf8WorkingPath>(std::move(converter), input,
                                              definiteOutput(output, input));

@@ -21,12 +21,14 @@ namespace morvelle
 //   a character table, from UTF-8,     each character to its converted bytes in one lookup
 //   UTF-16LE, UTF-16BE, GBK, GB18030   (CharacterTablePath);
 //   or Big5
-//   other converters, UTF-16 or        through UTF-16 (Utf16WorkingPath);
-//   UTF-32 in (and "UTF-16" by mark)
-//   other converters, other input      through UTF-8 (Utf8WorkingPath).
-// UTF-8, GBK, GB18030 and Big5 are read and written by the project's own scanners and tables
-// (learnt from Qt's codecs), as is UTF-16 of a stated byte order on the character table's way;
-// Qt reads and writes the rest.
+//   other converters, "UTF-16" or      through UTF-16 (Utf16WorkingPath);
+//   "UTF-32" in (byte order by mark)
+//   other converters, other input      through UTF-8 (Utf8WorkingPath), which hands the rest of
+//                                      a stream on to Utf16WorkingPath at a UTF-16 or UTF-32
+//                                      unit that UTF-8 cannot hold.
+// UTF-8, GBK, GB18030, Big5, and UTF-16 and UTF-32 of a stated byte order are read and written by
+// the project's own scanners, decoders and tables (learnt from Qt's codecs); Qt reads "UTF-16"
+// and "UTF-32" whose byte order comes from their mark, and writes UTF-16 and UTF-32 for them.
 //
 // Blocks may be cut anywhere, even inside a character or a phrase: what the converter does not
 // consume waits for the next block, so the result, and any error with its offset, are the same

@@ -40,6 +40,14 @@ public:
                                .arg(encoding));
     }
 
+    // The same error in a stream of which this one's input was the part from `start` on.
+    StreamError movedBy(qint64 start) const
+    {
+        return m_kind == Kind::InvalidInput
+                   ? invalidInput(m_encoding, m_byteOffset + start)
+                   : unencodableCharacter(m_encoding, m_byteOffset + start, m_codePoint);
+    }
+
     Kind kind() const { return m_kind; }
     // The encoding that judged: the input's for InvalidInput, the output's otherwise.
     QString encoding() const { return m_encoding; }

@@ -33,8 +33,10 @@ Encoding definiteOutput(const Encoding &output, const Encoding &input)
 } // namespace
 
 Utf16WorkingPath::Utf16WorkingPath(std::shared_ptr<const TextConverter> converter,
-                                   const Encoding &input, const Encoding &output)
-    : m_converter(std::move(converter)), m_input(input), m_output(output), m_decoder(input)
+                                   const Encoding &input, const Encoding &output,
+                                   bool atStreamStart)
+    : m_converter(std::move(converter)), m_input(input), m_output(output), m_atStart(atStreamStart),
+      m_decoder(input)
 {
 }
 

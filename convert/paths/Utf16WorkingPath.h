@@ -21,8 +21,10 @@ namespace morvelle
 class Utf16WorkingPath : public StreamPath
 {
 public:
+    // `atStreamStart`: false where it takes over a stream another path began (a byte order
+    // mark is then a character like any other).
     Utf16WorkingPath(std::shared_ptr<const TextConverter> converter, const Encoding &input,
-                     const Encoding &output);
+                     const Encoding &output, bool atStreamStart = true);
 
     void convert(QByteArrayView block, bool atEnd, QByteArray &out) override;
 

@@ -3,6 +3,7 @@
 #include "CharacterEncoder.h"
 #include "LegacyDecodeTable.h"
 #include "StreamError.h"
+#include "Utf16WorkingPath.h"
 
 namespace morvelle
 {
@@ -21,6 +22,13 @@ std::optional<LegacyUtf8Decoder> legacyDecoder(const Encoding &input, const Enco
     if (!LegacyDecodeTable::covers(input.family()))
         return std::nullopt;
     return LegacyUtf8Decoder(input, input == output);
+}
+
+std::optional<UnitUtf8Decoder> unitDecoder(const Encoding &input)
+{
+    if (input.unitWidth() == 0)
+        return std::nullopt;
+    return UnitUtf8Decoder(input);
 }
 
 // The character that starts at an offset of valid UTF-8.
@@ -49,8 +57,8 @@ std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const 
 Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
                                  const Encoding &input, const Encoding &output)
     : m_converter(std::move(converter)), m_input(input), m_output(output),
-      m_decoder(legacyDecoder(input, output)), m_lane(legacyLaneFor(*m_converter, input, output)),
-      m_writer(output),
+      m_decoder(legacyDecoder(input, output)), m_unitDecoder(unitDecoder(input)),
+      m_lane(legacyLaneFor(*m_converter, input, output)), m_writer(output),
       // Decoding copies the whole block anyway; a lane reads it where it is, so what was held
       // is joined to the block's start only.
       m_pending(m_decoder && !m_lane ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)
@@ -59,6 +67,10 @@ Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
 
 void Utf8WorkingPath::convert(QByteArrayView block, bool atEnd, QByteArray &out)
 {
+    if (m_fallback) {
+        convertByFallback(block, atEnd, out);
+        return;
+    }
     m_pending.feed(block, atEnd, [&](QByteArrayView piece, qint64 start, bool pieceEnds) {
         return convertPiece(piece, start, pieceEnds, out);
     });
@@ -96,6 +108,17 @@ qsizetype Utf8WorkingPath::convertThroughUtf8(QByteArrayView input, qint64 start
         piece.unfaithful = decoded.unfaithful;
         invalidAt = decoded.errorAt;
         piece.atEnd = atEnd || invalidAt >= 0;
+    } else if (m_unitDecoder) {
+        const UnitUtf8Decoder::Decoded decoded = m_unitDecoder->decode(input, atEnd);
+        piece.utf8 = decoded.utf8;
+        invalidAt = decoded.errorAt;
+        piece.atEnd = (atEnd && decoded.stoppedAt < 0) || invalidAt >= 0;
+        if (decoded.stoppedAt >= 0) {
+            // What the converter consumes before the unit goes this way, the rest the other.
+            const qsizetype consumed =
+                convertThroughUtf8(input.first(decoded.stoppedAt), start, false, out);
+            return consumed + handOver(input.sliced(consumed), start + consumed, atEnd, out);
+        }
     }
     ConversionDetails details;
     details.wantSources = piece.unfaithful;
@@ -183,7 +206,27 @@ void Utf8WorkingPath::throwUnencodable(const Piece &piece, qsizetype outputOffse
 
 qsizetype Utf8WorkingPath::inputOffsetOf(qsizetype utf8Offset) const
 {
+    if (m_unitDecoder)
+        return m_unitDecoder->inputOffsetOf(utf8Offset);
     return m_decoder ? m_decoder->inputOffsetOf(utf8Offset) : utf8Offset;
+}
+
+// The rest of the stream goes through UTF-16, which holds every unit as it came.
+qsizetype Utf8WorkingPath::handOver(QByteArrayView rest, qint64 start, bool atEnd, QByteArray &out)
+{
+    m_fallback = std::make_unique<Utf16WorkingPath>(m_converter, m_input, m_output, m_atStart);
+    m_fallbackStart = start;
+    convertByFallback(rest, atEnd, out);
+    return rest.size();
+}
+
+void Utf8WorkingPath::convertByFallback(QByteArrayView block, bool atEnd, QByteArray &out)
+{
+    try {
+        m_fallback->convert(block, atEnd, out);
+    } catch (const StreamError &error) {
+        throw error.movedBy(m_fallbackStart);
+    }
 }
 
 } // namespace morvelle

@@ -5,6 +5,7 @@
 #include "PendingInput.h"
 #include "StreamPath.h"
 #include "TextConverter.h"
+#include "UnitUtf8Decoder.h"
 #include "Utf8OutputWriter.h"
 
 #include <memory>
@@ -18,9 +19,12 @@ namespace morvelle
 std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
                                           const Encoding &output);
 
-// Any converter on UTF-8, GBK, GB18030 or Big5 input, to any output but UTF-8 from UTF-8 (which
-// Utf8DirectPath takes): the input is read as UTF-8 (legacy bytes decoded to it directly), the
-// converter's UTF-8 conversion runs on it, and its output is written in the output encoding.
+// Any converter on UTF-8, GBK, GB18030, Big5 or UTF-16 and UTF-32 of a definite byte order, to
+// any output but UTF-8 from UTF-8 (which Utf8DirectPath takes): the input is read as UTF-8
+// (decoded to it directly), the converter's UTF-8 conversion runs on it, and its output is
+// written in the output encoding. UTF-16 or UTF-32 that UTF-8 cannot hold (an unpaired
+// surrogate) hands the rest of the stream, from the last place the converter consumed up to,
+// to a Utf16WorkingPath.
 // Where input and output are legacy encodings and the converter has a lane for them, the lane
 // writes most of the text straight, and the rest goes that way.
 // What the converter holds back waits, as input bytes, for the next block. Where input and
@@ -52,12 +56,17 @@ private:
     qsizetype dropByteOrderMark();
     [[noreturn]] void throwUnencodable(const Piece &piece, qsizetype outputOffset);
     qsizetype inputOffsetOf(qsizetype utf8Offset) const;
+    qsizetype handOver(QByteArrayView rest, qint64 start, bool atEnd, QByteArray &out);
+    void convertByFallback(QByteArrayView block, bool atEnd, QByteArray &out);
 
     std::shared_ptr<const TextConverter> m_converter;
     Encoding m_input;
     Encoding m_output;
-    std::optional<LegacyUtf8Decoder> m_decoder; // for legacy input
-    std::unique_ptr<LegacyLane> m_lane;         // where the converter has one for the encodings
+    std::optional<LegacyUtf8Decoder> m_decoder;   // for legacy input
+    std::optional<UnitUtf8Decoder> m_unitDecoder; // for UTF-16 and UTF-32 input
+    std::unique_ptr<StreamPath> m_fallback;       // takes the stream on from m_fallbackStart
+    qint64 m_fallbackStart = 0;
+    std::unique_ptr<LegacyLane> m_lane; // where the converter has one for the encodings
     Utf8OutputWriter m_writer;
     PendingInput m_pending;
     QByteArray m_converted;
