@@ -3,7 +3,9 @@
 #include <QtGlobal>
 
 // Shows the busy cursor while it lives, for work long enough that the window would otherwise
-// seem frozen; restores the cursor however the work ends.
+// seem frozen; restores the cursor however the work ends. Clicks and keys given while it lived are
+// dropped when it ends, not carried out then: a click on a window that seemed frozen must not
+// start the same long work again (five quick clicks, five conversions of 50 MB).
 class BusyCursor
 {
 public:
@@ -19,4 +21,5 @@ public:
 
 private:
     bool m_shown;
+    static int s_depth; // only the outermost one drops the input
 };

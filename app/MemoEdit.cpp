@@ -1,6 +1,7 @@
 #include "MemoEdit.h"
 
 #include "BusyCursor.h"
+#include "UndoBudget.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -48,6 +49,15 @@ QMenu *MemoEdit::contextMenuAt(const QPoint &point)
 QMenu *MemoEdit::contextMenuFor(qsizetype mark, const QPoint &point)
 {
     QMenu *menu = createStandardContextMenu(point);
+    // The menu's undo and redo take the same way as the keys.
+    for (QAction *action : menu->actions()) {
+        const bool isUndo = action->objectName() == QLatin1String("edit-undo");
+        if (!isUndo && action->objectName() != QLatin1String("edit-redo"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this,
+                isUndo ? &MemoEdit::undoStep : &MemoEdit::redoStep);
+    }
     if (mark < 0)
         return menu;
     QAction *first = menu->actions().value(0);
@@ -117,24 +127,62 @@ void MemoEdit::paintEvent(QPaintEvent *event)
         if (bounds.top() > area.bottom())
             break;
         if (block.isVisible() && bounds.bottom() >= area.top())
-            drawMarks(painter, block, bounds);
+            drawMarks(painter, block, bounds, area);
     }
 }
 
-void MemoEdit::drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &bounds) const
+namespace
 {
-    const QTextLayout *layout = block.layout();
+
+// The lines of a laid-out paragraph at `top` that the area from `areaTop` to `areaBottom`
+// shows, as [first, end): found by halving, as a long paragraph has thousands of lines.
+std::pair<int, int> linesInSight(const QTextLayout &layout, qreal top, qreal areaTop,
+                                 qreal areaBottom)
+{
+    const auto firstBelow = [&layout, top](qreal y, bool byBottom) {
+        int low = 0;
+        int high = layout.lineCount();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const QTextLine line = layout.lineAt(middle);
+            const qreal edge = top + line.y() + (byBottom ? line.height() : 0);
+            if (edge < y)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    return {firstBelow(areaTop, true), firstBelow(areaBottom, false)};
+}
+
+} // namespace
+
+// Only the lines in sight, and only the marks on them: a paragraph of megabytes has hundreds of
+// thousands of each, and this runs on every paint, cursor blinks included.
+void MemoEdit::drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &bounds,
+                         const QRectF &area) const
+{
+    const QTextLayout &layout = *block.layout();
+    const auto [firstLine, endLine] = linesInSight(layout, bounds.top(), area.top(), area.bottom());
+    if (firstLine >= endLine)
+        return;
     const int blockStart = block.position();
-    const int blockEnd = blockStart + block.length() - 1;
-    for (qsizetype mark = m_marks.firstEndingAfter(blockStart);
-         mark < m_marks.count() && m_marks.startOf(mark) < blockEnd; ++mark) {
-        const int from = m_marks.startOf(mark) - blockStart;
-        const int to = std::min(m_marks.endOf(mark), blockEnd) - blockStart;
-        for (int index = 0; index < layout->lineCount(); ++index) {
-            const QTextLine line = layout->lineAt(index);
+    const QTextLine last = layout.lineAt(endLine - 1);
+    const int shownFrom = layout.lineAt(firstLine).textStart();
+    const int shownTo = last.textStart() + last.textLength();
+    for (qsizetype mark = m_marks.firstEndingAfter(blockStart + shownFrom);
+         mark < m_marks.count() && m_marks.startOf(mark) < blockStart + shownTo; ++mark) {
+        const int from = std::max(m_marks.startOf(mark) - blockStart, shownFrom);
+        const int to = std::min(m_marks.endOf(mark) - blockStart, shownTo);
+        for (int index = layout.lineForTextPosition(from).lineNumber();
+             index >= 0 && index < endLine; ++index) {
+            const QTextLine line = layout.lineAt(index);
             const int lineStart = line.textStart();
             const int lineEnd = lineStart + line.textLength();
-            if (to <= lineStart || from >= lineEnd)
+            if (lineStart >= to)
+                break;
+            if (from >= lineEnd)
                 continue;
             const qreal left = line.cursorToX(std::max(from, lineStart));
             const qreal right = line.cursorToX(std::min(to, lineEnd));
@@ -163,7 +211,30 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
         contextMenuEvent(&menu);
         return;
     }
+    if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
+        const BusyCursor busy(stepsAreLong());
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool MemoEdit::stepsAreLong()
+{
+    return BusyCursor::isLong(document()->characterCount()) ||
+           BusyCursor::isLong(UndoBudget::of(*document()).largestStepUnits());
+}
+
+void MemoEdit::undoStep()
+{
+    const BusyCursor busy(stepsAreLong());
+    undo();
+}
+
+void MemoEdit::redoStep()
+{
+    const BusyCursor busy(stepsAreLong());
+    redo();
 }
 
 void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)
@@ -227,6 +298,15 @@ void MemoEdit::insertFromMimeData(const QMimeData *source)
     const QString text = source->text();
     const BusyCursor busy(BusyCursor::isLong(text.size()));
     QTextCursor cursor = textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    // A paste is a step the undo history holds, as a conversion is. Making room may start the
+    // document afresh, which moves the cursor: it is put back.
+    UndoBudget::of(*document())
+        .makeRoomForReplacement(cursor.selectionEnd() - cursor.selectionStart(), text.size());
+    cursor = QTextCursor(document());
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
     cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -37,7 +37,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    // Shift+F10 opens the context menu, as the Menu key does.
+    // Shift+F10 opens the context menu, as the Menu key does; Ctrl+Z and its kin show the busy
+    // cursor when the step is large.
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -48,7 +49,12 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    void drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &area) const;
+    // Undo and redo, with the busy cursor where a step of the history is large.
+    void undoStep();
+    void redoStep();
+    bool stepsAreLong();
+    void drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &bounds,
+                   const QRectF &area) const;
     // The usual edit actions, after the other candidates of `mark` (none for -1).
     QMenu *contextMenuFor(qsizetype mark, const QPoint &point);
 

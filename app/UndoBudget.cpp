@@ -1,13 +1,14 @@
 #include "UndoBudget.h"
 
 #include <QTextDocument>
+#include <algorithm>
 
 UndoBudget::UndoBudget(QTextDocument &document) : QObject(&document), m_document(document)
 {
     // The document's own clearing (setPlainText, say) leaves nothing to count.
     connect(&document, &QTextDocument::undoAvailable, this, [this](bool available) {
         if (!available && !m_document.isRedoAvailable())
-            m_held = 0;
+            m_held = m_largest = 0;
     });
 }
 
@@ -26,7 +27,8 @@ void UndoBudget::makeRoomForReplacement(qsizetype removedUnits, qsizetype insert
         // the stacks is not enough either: while undo is on, the document keeps every text it
         // ever held. Setting its own text again starts it afresh, without history.
         m_document.setPlainText(m_document.toRawText());
-        m_held = 0;
+        m_held = m_largest = 0;
     }
     m_held += cost;
+    m_largest = std::max(m_largest, cost);
 }

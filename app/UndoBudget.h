@@ -23,6 +23,10 @@ public:
     void setLimit(qint64 bytes) { m_limit = bytes; }
     qint64 limit() const { return m_limit; }
 
+    // The UTF-16 units the largest counted step removed and inserted: how long taking a step back
+    // or doing it again may take.
+    qint64 largestStepUnits() const { return m_largest / qint64(sizeof(char16_t)); }
+
     // Call before replacing `removedUnits` UTF-16 units by `insertedUnits` as one step.
     void makeRoomForReplacement(qsizetype removedUnits, qsizetype insertedUnits);
 
@@ -31,5 +35,6 @@ private:
 
     QTextDocument &m_document;
     qint64 m_limit = kDefaultBytes;
-    qint64 m_held = 0; // bytes the counted steps are estimated to hold
+    qint64 m_held = 0;    // bytes the counted steps are estimated to hold
+    qint64 m_largest = 0; // bytes of the largest of them
 };

@@ -255,8 +255,11 @@ void TForm1::Button3Click()
 
 void TForm1::Memo1DblClick()
 {
-    if (!ui->Memo1->document()->isEmpty())
-        replaceBoxText(*ui->Memo1, QString());
+    if (ui->Memo1->document()->isEmpty())
+        return;
+    const BusyCursor busy(BusyCursor::isLong(ui->Memo1->document()->characterCount()));
+    replaceBoxText(*ui->Memo1, QString());
+    ui->StatusBar1->showMessage(QStringLiteral("已清空（Ctrl+Z 恢复）"));
 }
 
 void TForm1::Button4Click()

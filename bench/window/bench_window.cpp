@@ -8,6 +8,15 @@
 //   bench_window --undo MB CLICKS    memory held after CLICKS conversions of an MB paste
 //   bench_window --shapes [WORD]     8 MB of short lines and one 10 MB line (those whose name
 //                                    holds WORD): paste and convert
+//   bench_window --idle MB           one MB paragraph converted phrase by phrase (s2t): the
+//                                    process's CPU while the cursor blinks in the lower box, and
+//                                    the time a typed character takes to show, marks shown and
+//                                    hidden, interleaved
+//   bench_window --line MB           one MB line converted by s2t and painted, marks shown and
+//                                    hidden
+//   bench_window --pastes MB COUNT   resident memory after COUNT pastes of an MB text
+//   bench_window --clicks MB COUNT   COUNT clicks on "简体转繁体↓" given at once (as a user
+//                                    clicking while the first conversion runs): time until idle
 //
 // A size is megabytes of Chinese text counted as a Chinese file is, three UTF-8 bytes a
 // character: 2 MB is about 700,000 characters. Text: $MORVELLE_BENCH_TEXT, or Debian's fortunes-zh
@@ -23,14 +32,19 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -175,8 +189,11 @@ struct Window {
     QPlainTextEdit *lower = nullptr;
     QPushButton *down = nullptr;
 
-    Window()
+    // `standard` is an entry of the selector: 0, the built-in dictionaries (the figures of the
+    // README's memory bound); 1, s2t.
+    explicit Window(int standard = 0)
     {
+        form.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(standard);
         form.show();
         upper = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
         lower = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo2"));
@@ -256,6 +273,153 @@ void runShapes(const QString &source, const QByteArray &only)
     }
 }
 
+// CPU seconds the process has used.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The share of one core the event loop takes over `seconds` of doing nothing but blinking.
+double idleCpuPercent(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    const double before = cpuSeconds();
+    wall.start();
+    loop.exec();
+    return 100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+QString oneParagraph(const QString &source, int megabytes)
+{
+    QString text = textOfLength(source, megabytes * kCharactersPerMegabyte);
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+struct PhraseWindow : Window {
+    QCheckBox *marks = nullptr;
+
+    PhraseWindow() : Window(1)
+    {
+        marks = form.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+        QApplication::setActiveWindow(&form);
+    }
+
+    void showMarks(bool shown)
+    {
+        marks->setChecked(shown);
+        QCoreApplication::processEvents();
+    }
+
+    qsizetype markCount() const { return static_cast<MemoEdit *>(lower)->marks().count(); }
+};
+
+// The cursor in the lower box, in the middle of its text, in view.
+void placeCursorMidway(QPlainTextEdit &box)
+{
+    QTextCursor cursor(box.document());
+    cursor.setPosition(box.document()->characterCount() / 2);
+    box.setTextCursor(cursor);
+    box.setFocus();
+    box.ensureCursorVisible();
+    showPending(box);
+}
+
+double typedCharacterMs(QPlainTextEdit &box)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(&box, Qt::Key_A);
+    showPending(box);
+    return milliseconds(timer);
+}
+
+void runIdle(const QString &source, int megabytes)
+{
+    PhraseWindow window;
+    window.paste(oneParagraph(source, megabytes));
+    window.convert();
+    placeCursorMidway(*window.lower);
+    std::printf("idle: one %d MB paragraph by s2t, %lld marks\n", megabytes,
+                static_cast<long long>(window.markCount()));
+    QList<double> cpu[2];
+    QList<double> typed[2];
+    for (int round = 0; round < 3; ++round) {
+        for (const bool shown : {true, false}) {
+            window.showMarks(shown);
+            placeCursorMidway(*window.lower);
+            cpu[shown] << idleCpuPercent(3.0);
+            for (int key = 0; key < 5; ++key)
+                typed[shown] << typedCharacterMs(*window.lower);
+        }
+    }
+    for (const bool shown : {true, false})
+        std::printf("idle: marks %-6s CPU while the cursor blinks %6.1f %% of a core (median of 3, "
+                    "%.1f-%.1f)   a typed character shows in %7.1f ms (median of 15)\n",
+                    shown ? "shown" : "hidden", median(cpu[shown]),
+                    *std::min_element(cpu[shown].begin(), cpu[shown].end()),
+                    *std::max_element(cpu[shown].begin(), cpu[shown].end()), median(typed[shown]));
+}
+
+void runLine(const QString &source, int megabytes)
+{
+    const QString text = oneParagraph(source, megabytes);
+    for (int round = 0; round < 2; ++round) {
+        for (const bool shown : {true, false}) {
+            PhraseWindow window;
+            window.showMarks(shown);
+            window.paste(text);
+            const double convertMs = window.convert();
+            std::printf("line: one %d MB line by s2t, marks %-6s convert and paint %9.1f ms   "
+                        "marks %lld\n",
+                        megabytes, shown ? "shown" : "hidden", convertMs,
+                        static_cast<long long>(window.markCount()));
+        }
+    }
+}
+
+void runPastes(const QString &source, int megabytes, int count)
+{
+    const QString text = textOfLength(source, megabytes * kCharactersPerMegabyte);
+    Window window;
+    QGuiApplication::clipboard()->setText(text);
+    window.upper->clear();
+    for (int paste = 1; paste <= count; ++paste) {
+        window.upper->paste();
+        showPending(*window.upper);
+        if (paste == 1 || paste % 5 == 0 || paste == count)
+            std::printf("pastes: after %3d pastes of %d MB resident %7.1f MB, peak %7.1f MB\n",
+                        paste, megabytes, residentMegabytes(), peakMegabytes());
+    }
+}
+
+void runClicks(const QString &source, int megabytes, int count)
+{
+    Window window;
+    window.paste(textOfLength(source, megabytes * kCharactersPerMegabyte));
+    const QPoint centre = window.down->rect().center();
+    QElapsedTimer timer;
+    timer.start();
+    for (int click = 0; click < count; ++click) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                window.down,
+                new QMouseEvent(type, centre, window.down->mapToGlobal(centre), Qt::LeftButton,
+                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                Qt::NoModifier));
+    }
+    showPending(*window.lower);
+    std::printf("clicks: %d clicks given at once on %d MB: idle again after %9.1f ms, the lower "
+                "box's undo steps %d\n",
+                count, megabytes, milliseconds(timer),
+                window.lower->document()->availableUndoSteps());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -266,6 +430,25 @@ int main(int argc, char *argv[])
     if (argc == 4 && QByteArray(argv[1]) == "--undo") {
         runUndo(loadBenchText("bench_window"), QByteArray(argv[2]).toInt(),
                 QByteArray(argv[3]).toInt());
+        return 0;
+    }
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const int first = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    const int second = argc > 3 ? QByteArray(argv[3]).toInt() : 0;
+    if (argc == 3 && mode == "--idle" && first > 0) {
+        runIdle(loadBenchText("bench_window"), first);
+        return 0;
+    }
+    if (argc == 3 && mode == "--line" && first > 0) {
+        runLine(loadBenchText("bench_window"), first);
+        return 0;
+    }
+    if (argc == 4 && mode == "--pastes" && first > 0 && second > 0) {
+        runPastes(loadBenchText("bench_window"), first, second);
+        return 0;
+    }
+    if (argc == 4 && mode == "--clicks" && first > 0 && second > 0) {
+        runClicks(loadBenchText("bench_window"), first, second);
         return 0;
     }
     if ((argc == 2 || argc == 3) && QByteArray(argv[1]) == "--shapes") {

@@ -4,13 +4,18 @@
 #include "BoxText.h"
 #include "BusyCursor.h"
 #include "ConversionRegistry.h"
+#include "MemoEdit.h"
 #include "UndoBudget.h"
 #include "WindowTestSupport.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTextDocument>
 
 namespace
 {
@@ -137,6 +142,100 @@ private slots:
         QCOMPARE(upper.textCursor().position(), stock.textCursor().position());
         undo(upper);
         QCOMPARE(boxText(upper), QStringLiteral("前后"));
+    }
+
+    // Pastes are counted as conversions are: the history never holds more than the budget, the
+    // last paste can be taken back, and a paste keeps its place when older steps go.
+    void pastesCountAgainstTheBudget()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        QPlainTextEdit &upper = box(form, "Memo1");
+        upper.setPlainText(QStringLiteral("前后"));
+        const QString text = QStringLiteral("汉字").repeated(500);
+        UndoBudget::of(*upper.document()).setLimit(3 * 2 * 2 * text.size());
+        QGuiApplication::clipboard()->setText(text);
+        QString before;
+        for (int paste = 1; paste <= 8; ++paste) {
+            QTextCursor cursor = upper.textCursor();
+            cursor.setPosition(1);
+            upper.setTextCursor(cursor);
+            before = boxText(upper);
+            upper.paste();
+            QCOMPARE(boxText(upper), before.left(1) + text + before.mid(1));
+        }
+        const int kept = stepsToUndo(upper);
+        QVERIFY2(kept >= 1 && kept <= 3, qPrintable(QString::number(kept)));
+        redo(upper);
+        QCOMPARE(boxText(upper).size(), before.size() + text.size() - (kept - 1) * text.size());
+    }
+
+    // Clicks given while a long conversion runs are dropped, not carried out after it.
+    void clicksDuringALongConversionAreDropped()
+    {
+        int conversions = 0;
+        QPushButton *down = nullptr;
+        TForm1 form([&](const QString &conversionId) {
+            if (down && conversionId == QLatin1String("jf") && conversions++ == 0) {
+                for (int click = 0; click < 4; ++click)
+                    for (const QEvent::Type type :
+                         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                        QCoreApplication::postEvent(
+                            down, new QMouseEvent(type, QPointF(5, 5),
+                                                  down->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                                                  type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                   : Qt::NoButton,
+                                                  Qt::NoModifier));
+            }
+            return morvelle::sharedConverter(conversionId);
+        });
+        control<QComboBox>(form, "ComboBox1")->setCurrentIndex(0);
+        showAndActivate(form);
+        down = control<QPushButton>(form, "Button3");
+        convertDown(form, QStringLiteral("爱").repeated(BusyCursor::kLongTextUnits));
+        QCoreApplication::processEvents();
+        QCOMPARE(conversions, 1);
+        // A click after it is carried out as ever.
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(conversions, 2);
+    }
+
+    // Taking back or doing again a large step, and the double-click clear, show the busy cursor.
+    void largeUndoRedoAndClearShowTheBusyCursor()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        QPlainTextEdit &upper = box(form, "Memo1");
+        std::optional<Qt::CursorShape> seen;
+        connect(upper.document(), &QTextDocument::contentsChange, this, [&seen] {
+            if (QGuiApplication::overrideCursor())
+                seen = QGuiApplication::overrideCursor()->shape();
+        });
+        replaceBoxText(upper, QStringLiteral("爱").repeated(BusyCursor::kLongTextUnits));
+        seen.reset();
+        QTest::mouseDClick(upper.viewport(), Qt::LeftButton);
+        QCOMPARE(upper.document()->isEmpty(), true);
+        QCOMPARE(seen, Qt::WaitCursor);
+        QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(),
+                 QStringLiteral("已清空（Ctrl+Z 恢复）"));
+        seen.reset();
+        undo(upper);
+        QCOMPARE(upper.document()->characterCount(), BusyCursor::kLongTextUnits + 1);
+        QCOMPARE(seen, Qt::WaitCursor);
+        seen.reset();
+        redo(upper);
+        QCOMPARE(seen, Qt::WaitCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        // The context menu's undo takes the same way.
+        seen.reset();
+        const std::unique_ptr<QMenu> menu(
+            static_cast<MemoEdit &>(upper).contextMenuAt(QPoint(5, 5)));
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-undo"))
+                action->trigger();
+        }
+        QCOMPARE(upper.document()->characterCount(), BusyCursor::kLongTextUnits + 1);
+        QCOMPARE(seen, Qt::WaitCursor);
     }
 
     void ordinaryTextsKeepTheirWholeHistory()

@@ -355,6 +355,31 @@ private slots:
         QVERIFY(control<QStatusBar>(form, "StatusBar1")->currentMessage().isEmpty());
     }
 
+    // In a paragraph of many lines only the lines in sight are drawn: a mark scrolled into view
+    // far down it is underlined there, and the characters beside it are not.
+    void marksDeepInALongParagraphAreDrawn()
+    {
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(kSimplified.repeated(400));
+        click(form, "Button3");
+        MemoEdit &lower = box(form, "Memo2");
+        QCOMPARE(lower.document()->blockCount(), 1);
+        const BoxMarks &marks = lower.marks();
+        QVERIFY(marks.count() > 400);
+        for (const qsizetype mark : {marks.count() / 2, marks.count() - 1}) {
+            QTextCursor cursor(lower.document());
+            cursor.setPosition(marks.startOf(mark));
+            lower.setTextCursor(cursor);
+            lower.ensureCursorVisible();
+            QVERIFY(underlined(lower, marks.startOf(mark), marks.endOf(mark)));
+            const int comma = int(boxText(lower).lastIndexOf(u'，', marks.startOf(mark)));
+            QVERIFY(comma > 0);
+            QVERIFY(!underlined(lower, comma, comma + 1));
+        }
+    }
+
     void tooltipAndMenuOfferTheCandidates()
     {
         TForm1 form;
