@@ -171,7 +171,8 @@ std::optional<LatticeSettings> ConfigurationReader::readLattice(const QJsonObjec
         loadFile(QStringLiteral("word_frequencies"), vocabulary.value(u"file").toString());
     for (const auto &[key, into] : {std::pair{u"word_cost", &settings.wordCost},
                                     std::pair{u"phrase_frequency", &settings.phraseFrequency},
-                                    std::pair{u"least_frequency", &settings.leastFrequency}}) {
+                                    std::pair{u"least_frequency", &settings.leastFrequency},
+                                    std::pair{u"phrase_bonus", &settings.phraseBonus}}) {
         if (!described.contains(key))
             continue;
         const QJsonValue value = described.value(key);

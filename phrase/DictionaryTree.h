@@ -39,6 +39,9 @@ struct LatticeSettings {
     double phraseFrequency = 1;
     // Rarer words of the vocabulary are left out (they still count in its total).
     double leastFrequency = 0;
+    // What a phrase costs less than a word of the vocabulary as frequent, in nats: the phrases
+    // are the units the conversion was made of, which a vocabulary of today's prose undervalues.
+    double phraseBonus = 0;
 };
 
 // A configuration read and its dictionaries loaded: the normalization chain runs over the

@@ -25,9 +25,9 @@ void collectKeys(const DictionaryTree &tree, QSet<QByteArray> &keys)
 
 // A word that occurs `frequency` times in `total` costs what its probability's negative log
 // says, plus the cost of being one word more.
-std::uint32_t costOf(double frequency, double total, double wordCost)
+std::uint32_t costOf(double frequency, double total, double wordCost, double bonus = 0)
 {
-    const double nats = wordCost + std::log(total / std::max(frequency, 0.5));
+    const double nats = wordCost + std::log(total / std::max(frequency, 0.5)) - bonus;
     return std::uint32_t(std::lround(std::max(0.0, nats) * lattice::kCostScale));
 }
 
@@ -79,10 +79,13 @@ LatticeLexicon buildLatticeLexicon(const DictionaryTree *phrases, const LatticeS
         const bool phrase = phraseKeys.contains(word.key());
         if (!phrase && (*word < settings.leastFrequency || holdsPhrase(word.key(), phraseKeys)))
             continue;
-        words.push_back(
-            {word.key(), {valueBytes({costOf(*word, total, settings.wordCost), phrase})}});
+        words.push_back({word.key(),
+                         {valueBytes({costOf(*word, total, settings.wordCost,
+                                             phrase ? settings.phraseBonus : 0),
+                                      phrase})}});
     }
-    const std::uint32_t phraseCost = costOf(settings.phraseFrequency, total, settings.wordCost);
+    const std::uint32_t phraseCost =
+        costOf(settings.phraseFrequency, total, settings.wordCost, settings.phraseBonus);
     for (const QByteArray &key : phraseKeys) {
         if (!frequencies.contains(key))
             words.push_back({key, {valueBytes({phraseCost, true})}});

@@ -22,6 +22,12 @@ const QByteArray kTextChain =
     R"({ "conversion_chain": [{ "dict": { "type": "text", "file": "d.txt" } }] })";
 const QByteArray kOcd2Chain =
     R"({ "conversion_chain": [{ "dict": { "type": "ocd2", "file": "d.ocd2" } }] })";
+const QByteArray kReviewedChain =
+    R"({ "conversion_chain": [{ "dict": { "type": "reviewed", "file": "d.txt" } }] })";
+const QByteArray kLattice = R"({ "segmentation": { "type": "lattice",
+    "dict": { "type": "text", "file": "p.txt" },
+    "vocabulary": { "type": "word_frequencies", "file": "w.txt" } },
+    "conversion_chain": [{ "dict": { "type": "text", "file": "p.txt" } }] })";
 
 QByteArray standardDictionary()
 {
@@ -85,6 +91,39 @@ private slots:
             "not an .ocd2 dictionary");
         row(".ocd2 header only", {{"c.json", kOcd2Chain}, {"d.ocd2", ocd2.left(19)}}, "d.ocd2", 0,
             "truncated or foreign");
+        row("a reviewed entry without its reason",
+            {{"c.json", kReviewedChain}, {"d.txt", "# kept\na\tb\twhy\nc\td\n"}}, "d.txt", 3,
+            "no reason after the values");
+        row("a reviewed entry with an empty reason",
+            {{"c.json", kReviewedChain}, {"d.txt", "a\tb\t \n"}}, "d.txt", 1,
+            "no reason after the values");
+        row("a reviewed duplicate key",
+            {{"c.json", kReviewedChain}, {"d.txt", "a\tb\twhy\n\na\tc\twhy not\n"}}, "d.txt", 3,
+            "duplicate key \"a\" (first on line 1)");
+        row("a lattice without a vocabulary",
+            {{"c.json", R"({ "segmentation": { "type": "lattice",
+                "dict": { "type": "text", "file": "p.txt" } }, "conversion_chain": [] })"},
+             {"p.txt", "a\tb\n"}},
+            "c.json", 0, "no \"vocabulary\"");
+        row("a vocabulary word without its frequency",
+            {{"c.json", kLattice}, {"p.txt", "ab\tc\n"}, {"w.txt", "ab 3 n\nb\n"}}, "w.txt", 2,
+            "no frequency after the word");
+        row("a vocabulary word twice",
+            {{"c.json", kLattice}, {"p.txt", "ab\tc\n"}, {"w.txt", "ab 3\nb 4\nab 5\n"}}, "w.txt",
+            3, "word \"ab\" given twice (first on line 1)");
+        row("a negative word cost",
+            {{"c.json", R"({ "segmentation": { "type": "lattice", "word_cost": -1,
+                "dict": { "type": "text", "file": "p.txt" },
+                "vocabulary": { "type": "word_frequencies", "file": "w.txt" } },
+                "conversion_chain": [] })"},
+             {"p.txt", "ab\tc\n"},
+             {"w.txt", "ab 3\n"}},
+            "c.json", 0, "\"word_cost\" is not a number of zero or more");
+        row("a word list in a conversion chain",
+            {{"c.json", R"({ "conversion_chain": [{ "dict": { "type": "word_frequencies",
+                "file": "w.txt" } }] })"},
+             {"w.txt", "ab 3\n"}},
+            "c.json", 0, "only a lattice segmentation's");
         for (const qsizetype kept : {40, 200, 1000, int(ocd2.size()) - 1}) {
             QTest::addRow(".ocd2 cut to %lld bytes", static_cast<long long>(kept))
                 << Files{{"c.json", kOcd2Chain}, {"d.ocd2", ocd2.left(kept)}}

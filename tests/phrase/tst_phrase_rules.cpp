@@ -52,6 +52,9 @@ private slots:
         row("a stage converts the previous output", "chain.json", "ab", "cc");
         row("segments convert apart", "segmented.json", "abc", "abc");
         row("no segmentation: one segment", "unsegmented.json", "abc", "aX");
+        // a + bc costs less than ab + c; ab alone less than a + b, each word costing 5 nats.
+        row("lattice: a phrase across the words", "lattice.json", "abc", "abc");
+        row("lattice: a phrase where nothing reads better", "lattice.json", "abd ab", "Xd X");
         row("normalization first", "normalized.json", "xbc xa", "3 11");
         row("first value, phrase, inline, deletion", "values.json", "我的头发很长，发d。",
             "我的頭髮很长，發。");
