@@ -1,0 +1,425 @@
+// morvelle._morvelle: the Python module on libmorvelle's C interface. Text is str in and str out;
+// conversions run without the GIL, so threads convert at once; a bad configuration raises
+// ValueError.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+#include <structmember.h>
+
+#include "morvelle.h"
+
+#include <memory>
+
+namespace
+{
+
+struct MorvelleFree {
+    void operator()(void *p) const { morvelle_free(p); }
+};
+template <typename T> using Owned = std::unique_ptr<T, MorvelleFree>;
+
+// Lets other threads run Python while the library works; the work between must not touch
+// Python objects.
+class GilReleased
+{
+public:
+    GilReleased() : m_state(PyEval_SaveThread()) {}
+    ~GilReleased() { PyEval_RestoreThread(m_state); }
+    GilReleased(const GilReleased &) = delete;
+    GilReleased &operator=(const GilReleased &) = delete;
+
+private:
+    PyThreadState *m_state;
+};
+
+PyTypeObject *markType = nullptr;
+PyTypeObject *conversionType = nullptr;
+
+// Raises the library's message: ValueError for what the caller gave (a configuration, a
+// conversion without records), MemoryError when memory ran out, RuntimeError otherwise.
+PyObject *raiseFailure(char *error)
+{
+    const Owned<char> owned(error);
+    const int code = morvelle_error_code(error);
+    PyObject *type = code == MORVELLE_ERROR_OUT_OF_MEMORY ? PyExc_MemoryError
+                     : code == MORVELLE_ERROR_INTERNAL    ? PyExc_RuntimeError
+                                                          : PyExc_ValueError;
+    PyErr_SetString(type, error ? error : "libmorvelle failed without a message");
+    return nullptr;
+}
+
+struct ConverterObject {
+    PyObject ob_base;
+    morvelle_converter *converter;
+};
+
+morvelle_converter *converterOf(PyObject *self)
+{
+    return reinterpret_cast<ConverterObject *>(self)->converter;
+}
+
+// The text's UTF-8, kept by the str object itself while `text` lives.
+bool utf8Of(PyObject *text, const char **bytes, Py_ssize_t *length)
+{
+    *bytes = PyUnicode_AsUTF8AndSize(text, length);
+    return *bytes != nullptr;
+}
+
+PyObject *convertWith(morvelle_converter *converter, PyObject *text)
+{
+    const char *input = nullptr;
+    Py_ssize_t inputLength = 0;
+    if (!utf8Of(text, &input, &inputLength))
+        return nullptr;
+    char *error = nullptr;
+    size_t length = 0;
+    char *output = nullptr;
+    {
+        const GilReleased released;
+        output =
+            morvelle_convert(converter, input, static_cast<size_t>(inputLength), &length, &error);
+    }
+    if (!output)
+        return raiseFailure(error);
+    const Owned<char> owned(output);
+    return PyUnicode_DecodeUTF8(output, static_cast<Py_ssize_t>(length), "strict");
+}
+
+int converterInit(PyObject *self, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"conversion", "include_tofu_risk_dictionaries", nullptr};
+    const char *name = "s2t";
+    int tofuRisk = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|s$p:Converter", const_cast<char **>(keywords),
+                                     &name, &tofuRisk))
+        return -1;
+    const unsigned flags = tofuRisk ? MORVELLE_OPEN_TOFU_RISK_DICTIONARIES : 0u;
+    char *error = nullptr;
+    morvelle_converter *opened = nullptr;
+    {
+        const GilReleased released; // a configuration file is read and compiled
+        opened = morvelle_open_with(name, flags, &error);
+    }
+    if (!opened) {
+        raiseFailure(error);
+        return -1;
+    }
+    ConverterObject *object = reinterpret_cast<ConverterObject *>(self);
+    morvelle_close(object->converter); // __init__ called again
+    object->converter = opened;
+    return 0;
+}
+
+void converterDealloc(PyObject *self)
+{
+    PyTypeObject *type = Py_TYPE(self);
+    morvelle_close(converterOf(self));
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+bool requireOpen(PyObject *self)
+{
+    if (converterOf(self))
+        return true;
+    PyErr_SetString(PyExc_ValueError, "the Converter was not initialized");
+    return false;
+}
+
+PyObject *converterConvert(PyObject *self, PyObject *text)
+{
+    if (!requireOpen(self))
+        return nullptr;
+    return convertWith(converterOf(self), text);
+}
+
+// Code points from the start of `bytes` to `offset`, counted on from an earlier place.
+struct CodePointCounter {
+    const char *bytes;
+    size_t byteAt = 0;
+    Py_ssize_t codePoints = 0;
+
+    Py_ssize_t at(size_t offset)
+    {
+        for (; byteAt < offset; ++byteAt)
+            codePoints += (static_cast<unsigned char>(bytes[byteAt]) & 0xC0) != 0x80;
+        return codePoints;
+    }
+};
+
+PyObject *newMark(const morvelle_mark &mark, CodePointCounter &counter)
+{
+    PyObject *candidates = PyTuple_New(static_cast<Py_ssize_t>(mark.candidate_count));
+    if (!candidates)
+        return nullptr;
+    for (size_t k = 0; k < mark.candidate_count; ++k) {
+        PyObject *candidate = PyUnicode_FromString(mark.candidates[k]);
+        if (!candidate) {
+            Py_DECREF(candidates);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(candidates, static_cast<Py_ssize_t>(k), candidate);
+    }
+    const Py_ssize_t start = counter.at(mark.offset);
+    const Py_ssize_t end = counter.at(mark.offset + mark.length);
+    PyObject *result = PyStructSequence_New(markType);
+    if (!result) {
+        Py_DECREF(candidates);
+        return nullptr;
+    }
+    PyStructSequence_SET_ITEM(result, 0, PyLong_FromSsize_t(start));
+    PyStructSequence_SET_ITEM(result, 1, PyLong_FromSsize_t(end));
+    PyStructSequence_SET_ITEM(result, 2, candidates);
+    return result;
+}
+
+PyObject *markedResult(const morvelle_marked_text &marked)
+{
+    PyObject *text =
+        PyUnicode_DecodeUTF8(marked.text, static_cast<Py_ssize_t>(marked.length), "strict");
+    PyObject *marks = text ? PyList_New(static_cast<Py_ssize_t>(marked.mark_count)) : nullptr;
+    if (!marks) {
+        Py_XDECREF(text);
+        return nullptr;
+    }
+    CodePointCounter counter{marked.text};
+    for (size_t k = 0; k < marked.mark_count; ++k) {
+        PyObject *mark = newMark(marked.marks[k], counter);
+        if (!mark) {
+            Py_DECREF(text);
+            Py_DECREF(marks);
+            return nullptr;
+        }
+        PyList_SET_ITEM(marks, static_cast<Py_ssize_t>(k), mark);
+    }
+    return Py_BuildValue("(NN)", text, marks);
+}
+
+PyObject *converterAmbiguities(PyObject *self, PyObject *text)
+{
+    if (!requireOpen(self))
+        return nullptr;
+    const char *input = nullptr;
+    Py_ssize_t inputLength = 0;
+    if (!utf8Of(text, &input, &inputLength))
+        return nullptr;
+    char *error = nullptr;
+    morvelle_marked_text *marked = nullptr;
+    {
+        const GilReleased released;
+        marked = morvelle_convert_marked(converterOf(self), input, static_cast<size_t>(inputLength),
+                                         &error);
+    }
+    if (!marked)
+        return raiseFailure(error);
+    const Owned<morvelle_marked_text> owned(marked);
+    return markedResult(*marked);
+}
+
+PyObject *converterRecords(PyObject *self, PyObject *text)
+{
+    if (!requireOpen(self))
+        return nullptr;
+    const char *input = nullptr;
+    Py_ssize_t inputLength = 0;
+    if (!utf8Of(text, &input, &inputLength))
+        return nullptr;
+    char *error = nullptr;
+    size_t length = 0;
+    char *records = nullptr;
+    {
+        const GilReleased released;
+        records = morvelle_ambiguity_records(converterOf(self), input,
+                                             static_cast<size_t>(inputLength), &length, &error);
+    }
+    if (!records)
+        return raiseFailure(error);
+    const Owned<char> owned(records);
+    return PyUnicode_DecodeUTF8(records, static_cast<Py_ssize_t>(length), "strict");
+}
+
+PyObject *converterName(PyObject *self, void *)
+{
+    if (!requireOpen(self))
+        return nullptr;
+    return PyUnicode_DecodeFSDefault(morvelle_converter_name(converterOf(self)));
+}
+
+PyObject *converterRepr(PyObject *self)
+{
+    if (!converterOf(self))
+        return PyUnicode_FromString("<morvelle.Converter (not initialized)>");
+    PyObject *name = converterName(self, nullptr);
+    if (!name)
+        return nullptr;
+    PyObject *repr = PyUnicode_FromFormat("morvelle.Converter(%R)", name);
+    Py_DECREF(name);
+    return repr;
+}
+
+PyMethodDef converterMethods[] = {
+    {"convert", converterConvert, METH_O,
+     "convert(text) -> str\n\nThe text converted; every other character stays as it is."},
+    {"ambiguities", converterAmbiguities, METH_O,
+     "ambiguities(text) -> (str, list[Mark])\n\nThe text converted, and the places where no "
+     "phrase decided between candidates: Mark(start, end, candidates), indices into the "
+     "converted text, the chosen candidate first."},
+    {"ambiguity_records", converterRecords, METH_O,
+     "ambiguity_records(text) -> str\n\nThe JSON lines of morvelle-convert --ambiguities."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef converterProperties[] = {
+    {"name", converterName, nullptr, "The listed id, or the configuration file's path.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot converterSlots[] = {
+    {Py_tp_doc,
+     const_cast<char *>("Converter(conversion='s2t', *, include_tofu_risk_dictionaries=False)\n\n"
+                        "A conversion, opened once: a listed id (see conversions()) or a "
+                        "configuration file's path, found as morvelle-convert -c finds it. Threads "
+                        "may share one.")},
+    {Py_tp_new, reinterpret_cast<void *>(PyType_GenericNew)},
+    {Py_tp_init, reinterpret_cast<void *>(converterInit)},
+    {Py_tp_dealloc, reinterpret_cast<void *>(converterDealloc)},
+    {Py_tp_repr, reinterpret_cast<void *>(converterRepr)},
+    {Py_tp_methods, converterMethods},
+    {Py_tp_getset, converterProperties},
+    {0, nullptr},
+};
+
+PyType_Spec converterSpec = {"morvelle.Converter", sizeof(ConverterObject), 0, Py_TPFLAGS_DEFAULT,
+                             converterSlots};
+
+PyObject *moduleConvert(PyObject *, PyObject *args, PyObject *kwargs)
+{
+    static const char *keywords[] = {"text", "conversion", nullptr};
+    PyObject *text = nullptr;
+    const char *name = "s2t";
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|s:convert", const_cast<char **>(keywords),
+                                     &text, &name))
+        return nullptr;
+    char *error = nullptr;
+    morvelle_converter *converter = nullptr;
+    {
+        const GilReleased released;
+        converter = morvelle_open(name, &error);
+    }
+    if (!converter)
+        return raiseFailure(error);
+    PyObject *result = convertWith(converter, text);
+    morvelle_close(converter);
+    return result;
+}
+
+PyObject *moduleConversions(PyObject *, PyObject *)
+{
+    size_t count = 0;
+    const morvelle_conversion *all = morvelle_conversions(&count);
+    PyObject *list = PyList_New(static_cast<Py_ssize_t>(count));
+    for (size_t k = 0; list && k < count; ++k) {
+        PyObject *entry = PyStructSequence_New(conversionType);
+        if (!entry) {
+            Py_CLEAR(list);
+            break;
+        }
+        PyStructSequence_SET_ITEM(entry, 0, PyUnicode_FromString(all[k].id));
+        PyStructSequence_SET_ITEM(entry, 1, PyUnicode_FromString(all[k].description));
+        PyStructSequence_SET_ITEM(entry, 2, PyUnicode_FromString(all[k].reverse_id));
+        PyStructSequence_SET_ITEM(entry, 3, PyBool_FromLong(all[k].phrase_level));
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(k), entry);
+    }
+    return list;
+}
+
+PyObject *moduleVersion(PyObject *, PyObject *)
+{
+    return PyUnicode_FromString(morvelle_version());
+}
+
+PyObject *moduleDataVersion(PyObject *, PyObject *)
+{
+    return PyUnicode_FromString(morvelle_data_version());
+}
+
+PyMethodDef moduleFunctions[] = {
+    {"convert", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(moduleConvert)),
+     METH_VARARGS | METH_KEYWORDS,
+     "convert(text, conversion='s2t') -> str\n\nThe text converted with a conversion opened for "
+     "the call (a Converter is faster for many texts)."},
+    {"conversions", moduleConversions, METH_NOARGS,
+     "conversions() -> list[Conversion]\n\nEvery built-in conversion, as morvelle-convert --list "
+     "shows them."},
+    {"version", moduleVersion, METH_NOARGS, "version() -> str\n\nThe library's version."},
+    {"data_version", moduleDataVersion, METH_NOARGS,
+     "data_version() -> str\n\nThe version of the OpenCC dictionaries built in."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyStructSequence_Field markFields[] = {
+    {"start", "index of the mark's first character in the converted text"},
+    {"end", "index after its last character"},
+    {"candidates", "the chosen text first, then the others"},
+    {nullptr, nullptr},
+};
+PyStructSequence_Desc markDescription = {
+    "morvelle.Mark", "A place where no phrase decided between candidates.", markFields, 3};
+
+PyStructSequence_Field conversionFields[] = {
+    {"id", "what Converter() takes: 's2t'"},
+    {"description", "one line, in English"},
+    {"reverse_id", "the conversion that goes back: 't2s'"},
+    {"phrase_level", "True phrase by phrase (with marks), False character by character"},
+    {nullptr, nullptr},
+};
+PyStructSequence_Desc conversionDescription = {"morvelle.Conversion", "A built-in conversion.",
+                                               conversionFields, 4};
+
+int addType(PyObject *module, const char *name, PyObject *type)
+{
+    if (!type)
+        return -1;
+    if (PyModule_AddObject(module, name, type) < 0) {
+        Py_DECREF(type);
+        return -1;
+    }
+    return 0;
+}
+
+PyModuleDef moduleDefinition = {
+    PyModuleDef_HEAD_INIT,
+    "morvelle._morvelle",
+    "Chinese simplified/traditional conversion on libmorvelle.",
+    -1,
+    moduleFunctions,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+} // namespace
+
+PyMODINIT_FUNC PyInit__morvelle(void)
+{
+    PyObject *module = PyModule_Create(&moduleDefinition);
+    if (!module)
+        return nullptr;
+    markType = PyStructSequence_NewType(&markDescription);
+    conversionType = PyStructSequence_NewType(&conversionDescription);
+    if (!markType || !conversionType) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    Py_INCREF(markType);
+    Py_INCREF(conversionType);
+    if (addType(module, "Converter", PyType_FromSpec(&converterSpec)) < 0 ||
+        addType(module, "Mark", reinterpret_cast<PyObject *>(markType)) < 0 ||
+        addType(module, "Conversion", reinterpret_cast<PyObject *>(conversionType)) < 0 ||
+        PyModule_AddStringConstant(module, "__version__", morvelle_version()) < 0) {
+        Py_DECREF(module);
+        return nullptr;
+    }
+    return module;
+}

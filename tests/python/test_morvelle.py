@@ -1,0 +1,114 @@
+"""The Python module as its users call it: conversion, marks, errors and threads."""
+
+import threading
+import unittest
+
+import morvelle
+
+
+class ConversionTest(unittest.TestCase):
+    def test_converts_with_each_kind_of_conversion(self):
+        cases = [
+            ("s2t", "汉字转换，头发", "漢字轉換，頭髮"),
+            ("t2s", "漢字轉換", "汉字转换"),
+            ("s2twp", "软件和鼠标", "軟體和滑鼠"),
+            ("S2TWP.json", "软件", "軟體"),
+            ("jf", "汉字", "漢字"),
+        ]
+        for conversion, text, expected in cases:
+            with self.subTest(conversion=conversion):
+                self.assertEqual(morvelle.Converter(conversion).convert(text), expected)
+                self.assertEqual(morvelle.convert(text, conversion), expected)
+
+    def test_keeps_every_other_character(self):
+        text = "a\0b\r\n\t汉 😀\U0010FFFF"
+        self.assertEqual(morvelle.convert(text), "a\0b\r\n\t漢 😀\U0010FFFF")
+        self.assertEqual(morvelle.convert(""), "")
+
+    def test_converts_a_long_text_as_its_lines(self):
+        line = "我们的软件在内存里，鼠标和打印机也是。\n"
+        converter = morvelle.Converter("s2twp")
+        self.assertEqual(converter.convert(line * 20000), converter.convert(line) * 20000)
+
+    def test_lists_the_conversions_and_versions(self):
+        listed = {conversion.id: conversion for conversion in morvelle.conversions()}
+        self.assertEqual(listed["s2t"].reverse_id, "t2s")
+        self.assertTrue(listed["s2t"].phrase_level)
+        self.assertFalse(listed["jf"].phrase_level)
+        for conversion in listed:
+            self.assertEqual(morvelle.Converter(conversion).name, conversion)
+        self.assertEqual(morvelle.__version__, morvelle.version())
+        self.assertEqual(morvelle.data_version(), "1.4.2")
+
+
+class MarksTest(unittest.TestCase):
+    def test_marks_index_the_converted_text(self):
+        converted, marks = morvelle.Converter("s2t").ambiguities("😀干了头发")
+        self.assertEqual(converted, "😀幹了頭髮")
+        self.assertEqual(marks, [(1, 3, ("幹了", "乾了"))])
+        self.assertIsInstance(marks[0], morvelle.Mark)
+        for mark in marks:
+            self.assertEqual(converted[mark.start : mark.end], mark.candidates[0])
+
+    def test_character_tables_have_no_marks(self):
+        self.assertEqual(morvelle.Converter("jf").ambiguities("干了"), ("幹了", []))
+
+    def test_records_are_the_command_lines(self):
+        records = morvelle.Converter("s2t").ambiguity_records("干了头发")
+        self.assertEqual(
+            records.splitlines(),
+            [
+                '{"def":"干了"}',
+                '{"amb":{"t":"幹了","s":0}}',
+                '{"lit":"頭髮"}',
+                '{"end":{"output_bytes":12,"ambiguities":1,"sources":1}}',
+            ],
+        )
+
+
+class ErrorTest(unittest.TestCase):
+    def test_bad_configurations_raise_value_error(self):
+        for name in ["no-such-conversion", "", "/no/such/file.json"]:
+            with self.subTest(name=name), self.assertRaises(ValueError):
+                morvelle.Converter(name)
+        with self.assertRaisesRegex(ValueError, "no-such-conversion"):
+            morvelle.convert("汉", "no-such-conversion")
+
+    def test_text_that_is_no_unicode_is_refused(self):
+        converter = morvelle.Converter()
+        with self.assertRaises(UnicodeEncodeError):  # a lone surrogate has no UTF-8
+            converter.convert("汉\udc80")
+        with self.assertRaises(TypeError):
+            converter.convert(b"bytes")
+
+    def test_records_need_a_phrase_level_conversion(self):
+        with self.assertRaises(ValueError):
+            morvelle.Converter("fj").ambiguity_records("漢")
+
+    def test_an_uninitialized_converter_refuses_work(self):
+        converter = morvelle.Converter.__new__(morvelle.Converter)
+        with self.assertRaises(ValueError):
+            converter.convert("汉")
+
+
+class ThreadTest(unittest.TestCase):
+    def test_threads_share_one_converter(self):
+        converter = morvelle.Converter("s2twp")
+        texts = ["软件%d和鼠标，干了头发" % k * 200 for k in range(8)]
+        expected = [converter.convert(text) for text in texts]
+        results = [None] * len(texts)
+
+        def convert(k):
+            for _ in range(20):
+                results[k] = (converter.convert(texts[k]), converter.ambiguities(texts[k])[0])
+
+        threads = [threading.Thread(target=convert, args=(k,)) for k in range(len(texts))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(results, [(text, text) for text in expected])
+
+
+if __name__ == "__main__":
+    unittest.main()
