@@ -121,14 +121,10 @@ private:
         if (m_words.firstNode(m_codePoints[i], node)) {
             depth = 1;
             while (true) {
-                if (node.flags & format::kHasEntry) {
-                    const format::Entry entry = m_words.entry(node.entry);
-                    if (entry.keyCodePoints == depth) {
-                        const auto value = Utf8Codec::decode(m_words.utf8(entry.value), nullptr);
-                        const lattice::WordCost word = lattice::wordCostOf(value.codePoint);
-                        m_edges.push_back({std::uint32_t(depth), word.cost, word.phrase});
-                        single = single || depth == 1;
-                    }
+                lattice::WordCost word;
+                if ((node.flags & format::kHasEntry) && endsHere(node, i, depth, word)) {
+                    m_edges.push_back({std::uint32_t(depth), word.cost, word.phrase});
+                    single = single || depth == 1;
                 }
                 if (i + depth >= stop || node.slotBits == 0 ||
                     !m_words.child(node, m_codePoints[i + depth], node))
@@ -142,6 +138,27 @@ private:
         if (i + depth < stop)
             return m_offsets[i + depth + 1];
         return stop == m_codePoints.size() ? pastBlock : m_offsets[stop];
+    }
+
+    // Whether the word a node chose is the `depth` characters from character `i`, and if so
+    // what it costs. In UTF-8 the node itself tells, most often, without a look at its entry.
+    bool endsHere(const format::Node &node, std::size_t i, std::size_t depth,
+                  lattice::WordCost &word) const
+    {
+        if constexpr (sizeof(Unit) == 1) {
+            if (!(node.flags & format::kLongEntry)) {
+                if (node.keyUtf8Length != m_offsets[i + depth] - m_offsets[i])
+                    return false;
+                const QByteArrayView value = Utf8Codec::chosenValue(m_words, node);
+                word = lattice::wordCostOf(Utf8Codec::decode(value.data(), nullptr).codePoint);
+                return true;
+            }
+        }
+        const format::Entry entry = m_words.entry(node.entry);
+        if (entry.keyCodePoints != depth)
+            return false;
+        word = lattice::wordCostOf(Utf8Codec::decode(m_words.utf8(entry.value), nullptr).codePoint);
+        return true;
     }
 
     void readBlock(const Unit *from, const Unit *to, qsizetype pastBlock)
