@@ -183,6 +183,8 @@ private:
             }
             const std::size_t stop = std::min(n, apartSince + kLongestReading);
             noteLooked(wordsAt(i, stop, pastBlock));
+            if (m_best[i] == kFar)
+                continue; // never: a character alone is always a word
             for (const Edge &edge : m_edges) {
                 const std::size_t j = i + edge.length;
                 wordsReach = std::max(wordsReach, j);
