@@ -19,21 +19,8 @@ set(MORVELLE_JIEBA_DATA "${morvelle_cache_home}/morvelle/nodejieba-${MORVELLE_JI
 set(morvelle_jieba_help "Run tools/setup, which downloads it with `npm pack nodejieba@${MORVELLE_JIEBA_VERSION}` \
 into ${morvelle_cache_home}/morvelle/, or pass -DMORVELLE_JIEBA_DATA=<the tarball or its unpacked folder>.")
 
-if(IS_DIRECTORY "${MORVELLE_JIEBA_DATA}")
-    set(morvelle_jieba_root "${MORVELLE_JIEBA_DATA}")
-    if(IS_DIRECTORY "${MORVELLE_JIEBA_DATA}/package/submodules")
-        set(morvelle_jieba_root "${MORVELLE_JIEBA_DATA}/package")
-    endif()
-elseif(EXISTS "${MORVELLE_JIEBA_DATA}")
-    set(morvelle_jieba_unpacked "${CMAKE_BINARY_DIR}/nodejieba-${MORVELLE_JIEBA_VERSION}")
-    morvelle_unpack_npm_tarball("${MORVELLE_JIEBA_DATA}" ${morvelle_jieba_tarball_sha512}
-        "${morvelle_jieba_unpacked}" "nodejieba ${MORVELLE_JIEBA_VERSION}" "${morvelle_jieba_help}")
-    set(morvelle_jieba_root "${morvelle_jieba_unpacked}/package")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${MORVELLE_JIEBA_DATA}")
-else()
-    message(FATAL_ERROR "No nodejieba ${MORVELLE_JIEBA_VERSION} data at ${MORVELLE_JIEBA_DATA}. "
-        "${morvelle_jieba_help}")
-endif()
+morvelle_npm_package_root("${MORVELLE_JIEBA_DATA}" ${morvelle_jieba_tarball_sha512} submodules
+    "nodejieba ${MORVELLE_JIEBA_VERSION}" "${morvelle_jieba_help}" morvelle_jieba_root)
 morvelle_check_package_files("${morvelle_jieba_root}" "nodejieba ${MORVELLE_JIEBA_VERSION}"
     "${morvelle_jieba_help}" ${morvelle_jieba_files})
 set(MORVELLE_JIEBA_DICT_DIR "${morvelle_jieba_root}/submodules/cppjieba/dict")

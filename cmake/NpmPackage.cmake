@@ -20,6 +20,28 @@ function(morvelle_unpack_npm_tarball tarball sha512 destination what help)
     file(WRITE "${stamp}" "${actual}")
 endfunction()
 
+# The root of an npm package that `data` names, into `out`: an unpacked folder (the package's own
+# root, or a folder holding it as package/, which `marker` inside tells), or a tarball, unpacked
+# into the build tree once it passes its SHA-512. `what` names it ("opencc 1.4.2") in messages,
+# which end with `help`.
+function(morvelle_npm_package_root data sha512 marker what help out)
+    if(IS_DIRECTORY "${data}")
+        set(root "${data}")
+        if(IS_DIRECTORY "${data}/package/${marker}")
+            set(root "${data}/package")
+        endif()
+    elseif(EXISTS "${data}")
+        string(REPLACE " " "-" folder "${what}")
+        set(unpacked "${CMAKE_BINARY_DIR}/${folder}")
+        morvelle_unpack_npm_tarball("${data}" ${sha512} "${unpacked}" "${what}" "${help}")
+        set(root "${unpacked}/package")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${data}")
+    else()
+        message(FATAL_ERROR "No ${what} data at ${data}. ${help}")
+    endif()
+    set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
 # Checks the SHA-256 of files under `root`: `files` alternates paths relative to it and hashes.
 function(morvelle_check_package_files root what help)
     set(files ${ARGN})

@@ -1,6 +1,7 @@
 #include "TextDictionaryReader.h"
 
 #include "ConfigurationError.h"
+#include "DictionaryLines.h"
 
 #include <QHash>
 
@@ -9,16 +10,6 @@ namespace morvelle::phrase
 
 namespace
 {
-
-// The content of a line: up to the first CR or NUL, as the line ends there for the reader.
-QByteArrayView lineContent(QByteArrayView line)
-{
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        if (line[at] == '\r' || line[at] == '\0')
-            return line.first(at);
-    }
-    return line;
-}
 
 LexiconEntry parseEntry(QByteArrayView content, const QString &fileName, qsizetype lineNumber)
 {
@@ -42,15 +33,7 @@ Lexicon readTextDictionary(QByteArrayView bytes, const QString &fileName)
         bytes = bytes.sliced(3);
     std::vector<LexiconEntry> entries;
     QHash<QByteArray, qsizetype> lineOfKey;
-    qsizetype lineNumber = 1;
-    for (qsizetype start = 0; start < bytes.size(); ++lineNumber) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArrayView content = lineContent(bytes.sliced(start, end - start));
-        start = end + 1;
-        if (content.isEmpty() || content.front() == '#')
-            continue;
+    forEachDictionaryLine(bytes, [&](QByteArrayView content, qsizetype lineNumber) {
         LexiconEntry entry = parseEntry(content, fileName, lineNumber);
         if (const auto seen = lineOfKey.constFind(entry.key); seen != lineOfKey.cend()) {
             throw ConfigurationError(fileName, lineNumber,
@@ -60,7 +43,7 @@ Lexicon readTextDictionary(QByteArrayView bytes, const QString &fileName)
         }
         lineOfKey.insert(entry.key, lineNumber);
         entries.push_back(std::move(entry));
-    }
+    });
     return Lexicon(std::move(entries));
 }
 

@@ -110,7 +110,7 @@ private slots:
             "no frequency after the word");
         row("a vocabulary word twice",
             {{"c.json", kLattice}, {"p.txt", "ab\tc\n"}, {"w.txt", "ab 3\nb 4\nab 5\n"}}, "w.txt",
-            3, "word \"ab\" given twice (first on line 1)");
+            3, "duplicate key \"ab\" (first on line 1)");
         row("a negative word cost",
             {{"c.json", R"({ "segmentation": { "type": "lattice", "word_cost": -1,
                 "dict": { "type": "text", "file": "p.txt" },
