@@ -2,6 +2,7 @@
 // the Silver look, the window (with the file it was given), the event loop.
 
 #include "ErrorHandlingApplication.h"
+#include "Kernels.h"
 #include "PlatformStartup.h"
 #include "QtTranslation.h"
 #include "StyleLoader.h"
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
         raw << QString::fromLocal8Bit(argv[index]);
     if (const int status = answerArguments(parseWindowArguments(raw, true)); status >= 0)
         return status;
+    morvelle::useKernelsFromEnvironmentOrExit("morvelle");
 
     watchPlatformStartup();
     ErrorHandlingApplication application(argc, argv);

@@ -1,3 +1,4 @@
+#include "Kernels.h"
 #include "RunCli.h"
 #include "SignalCleanup.h"
 #include "StandardStreams.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     const std::optional<morvelle::cli::CliStreams> streams = morvelle::cli::claimStandardStreams();
     if (!streams)
         return 1;
+    morvelle::useKernelsFromEnvironmentOrExit("morvelle-convert");
     // A closed pipe shows up as EPIPE on write, where the program can stop cleanly.
     std::signal(SIGPIPE, SIG_IGN);
     morvelle::cli::SignalCleanup::install();

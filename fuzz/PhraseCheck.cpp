@@ -3,6 +3,7 @@
 #include "ConfigurationCompiler.h"
 #include "ConfigurationError.h"
 #include "ConfigurationLoader.h"
+#include "EachKernel.h"
 #include "LegacyLaneCheck.h"
 #include "MarisaDictionaryReader.h"
 #include "PhraseData.h"
@@ -64,6 +65,10 @@ QString checkLanes(const PhraseConverter &converter, QByteArrayView sample)
     const std::shared_ptr<const PhraseConverter> walk = converter.withLane(PhraseLane::Walk);
     const std::shared_ptr<const PhraseConverter> stage = converter.withLane(PhraseLane::Stage);
     for (const QByteArrayView text : {sample, QByteArrayView(repeated)}) {
+        const QString kernels = kernelDifferingFromScalar(
+            [&] { return converted(converter, text); }, std::equal_to<>());
+        if (!kernels.isEmpty())
+            return QStringLiteral("the %1 kernel differs from the scalar one").arg(kernels);
         const auto expected = converted(*walk, text);
         if (converted(*stage, text) != expected)
             return QStringLiteral("the stage lane differs from the walk on %1 bytes")

@@ -10,10 +10,10 @@ namespace morvelle
 // The first byte, modulo 4, picks the case:
 //   0: the rest is a text dictionary: it loads, or a ConfigurationError names the file; loaded,
 //      its keys are sorted, unique and valid UTF-8, and a configuration of it converts soundly
-//      (each lane the same as the general walk, on the text and on it repeated to a length
-//      where the lanes run; the same in UTF-8 and UTF-16, the same cut anywhere as whole,
-//      details that fit, and legacy streams the same through its lane for them as through
-//      UTF-8);
+//      (each lane the same as the general walk, and each kernel the same as the scalar one, on
+//      the text and on it repeated to a length where the lanes run; the same in UTF-8 and UTF-16,
+//      the same cut anywhere as whole, details that fit, and legacy streams the same through its
+//      lane for them as through UTF-8);
 //   1: the rest, past two bytes that say how, is read as a text dictionary whose entries are
 //      written as an .ocd2 dictionary (a marisa trie and its values), then cut short or with a
 //      byte of its headers or of its values changed: it loads as those entries when unchanged,

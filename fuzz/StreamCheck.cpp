@@ -1,6 +1,7 @@
 #include "StreamCheck.h"
 
 #include "ConversionRegistry.h"
+#include "EachKernel.h"
 #include "HoldingConverter.h"
 #include "StreamConverter.h"
 #include "StreamError.h"
@@ -216,6 +217,16 @@ QString checkStreamCase(QByteArrayView fuzzInput)
     if (!sameOutcome(oneShot, streamed))
         return caseName(*streamCase) + QStringLiteral("one-shot gave %1, streamed gave %2")
                                            .arg(describe(oneShot), describe(streamed));
+    const auto bothWays = [&] {
+        return std::make_pair(convertOneShot(*streamCase, converter),
+                              convertStreamed(*streamCase, converter));
+    };
+    const auto same = [](const auto &a, const auto &b) {
+        return sameOutcome(a.first, b.first) && sameOutcome(a.second, b.second);
+    };
+    if (const QString kernels = kernelDifferingFromScalar(bothWays, same); !kernels.isEmpty())
+        return caseName(*streamCase) +
+               QStringLiteral("the %1 kernel differs from the scalar one").arg(kernels);
 
     const bool sameLegacy = streamCase->inputEncoding == streamCase->outputEncoding &&
                             isLegacy(streamCase->inputEncoding);

@@ -3,6 +3,7 @@
 // not.
 
 #include "DictionaryCheck.h"
+#include "KernelRows.h"
 #include "PhraseCheck.h"
 #include "StreamCheck.h"
 
@@ -40,6 +41,11 @@ class TestFuzzRegressions : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     void dictionaryBytes_data() { addCorpusRows(QStringLiteral("fuzz_dictionary")); }
 
     void dictionaryBytes()
@@ -66,6 +72,9 @@ private slots:
         const QString fault = checkStreamCase(readInput(path));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)

@@ -4,6 +4,7 @@
 
 #include "CountingCodecs.h"
 #include "Gb18030FourByte.h"
+#include "KernelRows.h"
 #include "LegacyDecodeTable.h"
 #include "LegacyEncodeTable.h"
 
@@ -54,6 +55,11 @@ class TestLegacyCodecs : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     void everyPairDecodesAsQtDecodesIt_data() { addFamilyRows(); }
 
     void everyPairDecodesAsQtDecodesIt()
@@ -176,6 +182,9 @@ private slots:
                 QCOMPARE(bytesOf(gb18030::bytesOfSupplementary(codePoint)), bytes);
         }
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_APPLESS_MAIN(TestLegacyCodecs)

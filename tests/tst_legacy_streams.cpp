@@ -4,6 +4,7 @@
 // encodings, always judged against Qt's own codecs.
 
 #include "Gb18030FourByte.h"
+#include "KernelRows.h"
 #include "LegacyDecodeTable.h"
 #include "StreamTestSupport.h"
 #include "TextConversion.h"
@@ -124,6 +125,11 @@ class TestLegacyStreams : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     // Through a conversion that changes nothing, every character comes out as its own bytes,
     // in one go and in blocks that cut characters in two.
     void everyCharacterRoundTrips_data()
@@ -526,6 +532,9 @@ private slots:
         QCOMPARE(inBlocks(input, 4093, inputEncoding, outputEncoding, converter), wanted);
         QCOMPARE(inBlocks(input, 17, inputEncoding, outputEncoding, converter), wanted);
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_APPLESS_MAIN(TestLegacyStreams)

@@ -1,6 +1,7 @@
 #include "CharacterLexicon.h"
 #include "CharacterTableConverter.h"
 #include "ConversionRegistry.h"
+#include "KernelRows.h"
 #include "StreamConverter.h"
 #include "StreamTestSupport.h"
 #include "TextConversion.h"
@@ -49,6 +50,11 @@ class TestStreamConverter : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     // Text through an encoding and back: converted characters change, nothing else does.
     void everyEncodingConverts_data()
     {
@@ -537,6 +543,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  Encoding::fromName(QStringLiteral("no-such-encoding")));
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_APPLESS_MAIN(TestStreamConverter)

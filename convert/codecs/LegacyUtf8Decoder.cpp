@@ -1,5 +1,6 @@
 #include "LegacyUtf8Decoder.h"
 
+#include "KernelDispatch.h"
 #include "LegacyDecodeTable.h"
 #include "LegacyScan.h"
 #include "OutputTableSink.h"
@@ -36,19 +37,27 @@ LegacyUtf8Decoder::LegacyUtf8Decoder(const Encoding &encoding, bool markUnfaithf
 
 LegacyUtf8Decoder::Decoded LegacyUtf8Decoder::decode(QByteArrayView piece, bool atEnd)
 {
+    return wide::withActiveKernel(
+        [&](auto kernel) { return decodeWith<decltype(kernel)>(piece, atEnd); });
+}
+
+template <typename Kernel>
+LegacyUtf8Decoder::Decoded LegacyUtf8Decoder::decodeWith(QByteArrayView piece, bool atEnd)
+{
     m_piece = piece;
     m_checkpoints.clear();
-    m_utf8.resize(OutputTableSink::room(piece.size()));
+    m_utf8.resize(OutputTableSink<Kernel>::room(piece.size()));
     auto *const start = reinterpret_cast<uchar *>(m_utf8.data());
     const auto *bytes = reinterpret_cast<const uchar *>(piece.data());
-    OutputTableSink sink(m_table, start);
+    OutputTableSink<Kernel> sink(m_table, start);
     Decoded decoded;
     qsizetype at = 0;
     while (at < piece.size()) {
         m_checkpoints.push_back({at, sink.end() - start});
         const qsizetype stretch = std::min(kCheckpointSpacing, piece.size() - at);
         const bool last = at + stretch == piece.size();
-        const ScanResult scan = scanLegacy(m_keys, bytes + at, stretch, atEnd && last, sink);
+        const ScanResult scan =
+            scanLegacy<Kernel>(m_keys, bytes + at, stretch, atEnd && last, sink);
         if (scan.stoppedAt >= 0)
             decoded.errorAt = at + scan.stoppedAt; // the sink refuses only what Qt rejects
         if (scan.stoppedAt >= 0 || scan.consumed == 0)

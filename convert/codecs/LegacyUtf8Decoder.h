@@ -42,6 +42,7 @@ private:
         qsizetype input;
         qsizetype utf8;
     };
+    template <typename Kernel> Decoded decodeWith(QByteArrayView piece, bool atEnd);
     int utf8LengthAt(const uchar *character, qsizetype &length) const;
 
     const LegacyDecodeTable &m_keys;

@@ -1,5 +1,6 @@
 #include "Utf8OutputWriter.h"
 
+#include "KernelDispatch.h"
 #include "LegacyDecodeTable.h"
 #include "OutputTableSink.h"
 #include "Utf8Scan.h"
@@ -82,11 +83,18 @@ qsizetype Utf8OutputWriter::write(QByteArrayView text, QByteArray &out)
 
 qsizetype Utf8OutputWriter::writeThroughTable(QByteArrayView text, QByteArray &out)
 {
+    return wide::withActiveKernel(
+        [&](auto kernel) { return writeThroughTableWith<decltype(kernel)>(text, out); });
+}
+
+template <typename Kernel>
+qsizetype Utf8OutputWriter::writeThroughTableWith(QByteArrayView text, QByteArray &out)
+{
     const qsizetype before = out.size();
-    out.resize(before + OutputTableSink::room(text.size()));
-    OutputTableSink sink(*m_table, reinterpret_cast<uchar *>(out.data()) + before);
+    out.resize(before + OutputTableSink<Kernel>::room(text.size()));
+    OutputTableSink<Kernel> sink(*m_table, reinterpret_cast<uchar *>(out.data()) + before);
     const ScanResult scan =
-        scanUtf8(reinterpret_cast<const uchar *>(text.data()), text.size(), true, sink);
+        scanUtf8<Kernel>(reinterpret_cast<const uchar *>(text.data()), text.size(), true, sink);
     out.resize(reinterpret_cast<char *>(sink.end()) - out.constData());
     if (scan.stoppedAt >= 0 && !scan.stoppedBySink)
         throw std::logic_error("a converter wrote invalid UTF-8");

@@ -25,6 +25,8 @@ public:
 
 private:
     qsizetype writeThroughTable(QByteArrayView text, QByteArray &out);
+    template <typename Kernel>
+    qsizetype writeThroughTableWith(QByteArrayView text, QByteArray &out);
 
     Encoding m_output;
     std::optional<CharacterOutputTable> m_table; // GBK, GB18030, Big5

@@ -3,9 +3,9 @@
 // What the files of the AVX-512 chunk steps share, for those files only: the intrinsics, where
 // the build has the steps, and the lanes' numbers.
 
-#include "Avx512Steps.h"
+#include "Avx512Kernel.h"
 
-#ifdef MORVELLE_AVX512_STEPS
+#ifdef MORVELLE_AVX512_KERNEL
 #include <immintrin.h>
 // GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
 #if !defined(__clang__)

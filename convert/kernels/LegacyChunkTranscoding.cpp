@@ -22,7 +22,7 @@ bool asciiKeepsItsUnits(const std::uint32_t *usualWords, bool littleEndian)
     return true;
 }
 
-#ifdef MORVELLE_AVX512_STEPS
+#ifdef MORVELLE_AVX512_KERNEL
 
 namespace
 {
@@ -200,14 +200,6 @@ MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksToUtf16(const uchar *in, q
         if (block.chunks < chunks)
             return step;
     }
-}
-
-#else
-
-wide::ChunkStep transcodeChunksToUtf16(const uchar *, qsizetype, uchar *, const std::uint32_t *,
-                                       bool)
-{
-    return {};
 }
 
 #endif

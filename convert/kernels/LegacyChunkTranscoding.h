@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Avx512Steps.h"
+#include "Avx512Kernel.h"
 
 #include <QtGlobal>
 #include <cstdint>
@@ -8,8 +8,8 @@
 namespace morvelle::legacy
 {
 
-// GBK, GB18030 or Big5 to UTF-16 through an output table, 64 bytes at a time with AVX-512 where
-// the build and the processor have it (wide::hasAvx512Steps()). Text of ASCII and pairs (a lead
+// GBK, GB18030 or Big5 to UTF-16 through an output table, 64 bytes at a time with AVX-512: part
+// of the AVX-512 kernel (Avx512Kernel), called only where it runs. Text of ASCII and pairs (a lead
 // byte 81–FE and a trail byte 40–FE), most Chinese text, goes through in whole chunks; the caller
 // takes what the chunks refuse its own way and then comes back.
 

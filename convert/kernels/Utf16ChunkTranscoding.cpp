@@ -11,7 +11,7 @@
 namespace morvelle::utf16
 {
 
-#ifdef MORVELLE_AVX512_STEPS
+#ifdef MORVELLE_AVX512_KERNEL
 
 namespace
 {
@@ -100,14 +100,6 @@ MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksToUtf8(const uchar *in, qs
         if (block.chunks < chunks)
             return step;
     }
-}
-
-#else
-
-wide::ChunkStep transcodeChunksToUtf8(const uchar *, qsizetype, uchar *, const std::uint32_t *,
-                                      bool)
-{
-    return {};
 }
 
 #endif

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Avx512Steps.h"
+#include "Avx512Kernel.h"
 
 #include <QtGlobal>
 #include <cstdint>
@@ -8,8 +8,8 @@
 namespace morvelle::utf16
 {
 
-// UTF-16 to UTF-8 through an output table, 64 bytes (32 units) at a time with AVX-512 where the
-// build and the processor have it (wide::hasAvx512Steps()). Text of ASCII and units from U+0800
+// UTF-16 to UTF-8 through an output table, 64 bytes (32 units) at a time with AVX-512: part of the
+// AVX-512 kernel (Avx512Kernel), called only where it runs. Text of ASCII and units from U+0800
 // on that are not surrogates, most Chinese text, goes through in whole chunks; the caller takes
 // what the chunks refuse its own way and then comes back.
 

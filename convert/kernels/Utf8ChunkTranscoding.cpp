@@ -10,7 +10,7 @@
 namespace morvelle::utf8
 {
 
-#ifdef MORVELLE_AVX512_STEPS
+#ifdef MORVELLE_AVX512_KERNEL
 
 namespace
 {
@@ -120,13 +120,6 @@ MORVELLE_AVX512_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size
         if (block.chunks < chunks)
             return taken;
     }
-}
-
-#else
-
-qsizetype transcodeChunks(const uchar *, qsizetype, uchar *, const std::uint32_t *)
-{
-    return 0;
 }
 
 #endif

@@ -6,10 +6,10 @@
 namespace morvelle::utf8
 {
 
-// UTF-8 through a table 64 bytes at a time, with AVX-512 where the build and the processor
-// have it (wide::hasAvx512Steps()). Text of
-// ASCII and three-byte characters, most Chinese text, goes through in whole chunks; the caller
-// takes what a chunk step refuses byte by byte and then comes back.
+// UTF-8 through a table 64 bytes at a time with AVX-512: part of the AVX-512 kernel
+// (Avx512Kernel), called only where it runs. Text of ASCII and three-byte characters, most Chinese
+// text, goes through in whole chunks; the caller takes what a chunk step refuses byte by byte and
+// then comes back.
 
 constexpr qsizetype kChunk = 64;
 // Bytes a chunk step may read: one past the chunk.
@@ -20,7 +20,7 @@ constexpr qsizetype kChunkReach = kChunk + 1;
 // overlong nor surrogate halves). `words` is a Utf8CharacterTable's whose three-byte characters
 // all have three-byte replacements, so the output is exactly as long as the input taken; up to
 // three bytes past it may be written too, and mean nothing. Returns the bytes taken, always whole
-// characters; 0 where the first chunk is refused. Only where wide::hasAvx512Steps() holds.
+// characters; 0 where the first chunk is refused.
 qsizetype transcodeChunks(const uchar *in, qsizetype size, uchar *out, const std::uint32_t *words);
 
 } // namespace morvelle::utf8

@@ -1,5 +1,6 @@
 #include "CharacterTablePath.h"
 
+#include "KernelDispatch.h"
 #include "LegacyScan.h"
 #include "OutputTableSink.h"
 #include "StreamError.h"
@@ -83,16 +84,17 @@ void CharacterTablePath::convert(QByteArrayView block, bool atEnd, QByteArray &o
     });
 }
 
+template <typename Kernel>
 ScanResult CharacterTablePath::scan(const uchar *bytes, qsizetype size, bool atEnd,
-                                    OutputTableSink &sink) const
+                                    OutputTableSink<Kernel> &sink) const
 {
     if (m_legacyInput)
-        return scanLegacy(*m_legacyInput, bytes, size, atEnd, sink);
+        return scanLegacy<Kernel>(*m_legacyInput, bytes, size, atEnd, sink);
     if (m_utf16Input) {
         const bool littleEndian = m_input.byteOrder() == Encoding::ByteOrder::LittleEndian;
-        return scanUtf16(bytes, size, littleEndian, atEnd, sink);
+        return scanUtf16<Kernel>(bytes, size, littleEndian, atEnd, sink);
     }
-    return scanUtf8(bytes, size, atEnd, sink);
+    return scanUtf8<Kernel>(bytes, size, atEnd, sink);
 }
 
 // UTF-16 to UTF-16 is unit for unit, surrogate halves included (the table keeps them): only a
@@ -124,9 +126,17 @@ qsizetype CharacterTablePath::convertPiece(QByteArrayView piece, qint64 start, b
 {
     if (m_utf16Input && m_output.unitWidth() == 2)
         return mapUtf16Units(piece, start, atEnd, out);
+    return wide::withActiveKernel(
+        [&](auto kernel) { return convertPieceWith<decltype(kernel)>(piece, start, atEnd, out); });
+}
+
+template <typename Kernel>
+qsizetype CharacterTablePath::convertPieceWith(QByteArrayView piece, qint64 start, bool atEnd,
+                                               QByteArray &out)
+{
     const qsizetype before = out.size();
-    out.resize(before + OutputTableSink::room(piece.size()));
-    OutputTableSink sink(m_table, reinterpret_cast<uchar *>(out.data()) + before);
+    out.resize(before + OutputTableSink<Kernel>::room(piece.size()));
+    OutputTableSink<Kernel> sink(m_table, reinterpret_cast<uchar *>(out.data()) + before);
     const auto *bytes = reinterpret_cast<const uchar *>(piece.data());
     const ScanResult scanned = scan(bytes, piece.size(), atEnd, sink);
     out.resize(reinterpret_cast<char *>(sink.end()) - out.constData());

@@ -11,7 +11,7 @@ namespace morvelle
 {
 
 class LegacyDecodeTable;
-class OutputTableSink;
+template <typename Kernel> class OutputTableSink;
 
 // A character table's conversion from UTF-8, UTF-16LE, UTF-16BE, GBK, GB18030 or Big5 to any
 // encoding in one pass:
@@ -29,8 +29,12 @@ public:
     void convert(QByteArrayView block, bool atEnd, QByteArray &out) override;
 
 private:
-    ScanResult scan(const uchar *bytes, qsizetype size, bool atEnd, OutputTableSink &sink) const;
+    template <typename Kernel>
+    ScanResult scan(const uchar *bytes, qsizetype size, bool atEnd,
+                    OutputTableSink<Kernel> &sink) const;
     qsizetype convertPiece(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
+    template <typename Kernel>
+    qsizetype convertPieceWith(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
     qsizetype mapUtf16Units(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out) const;
 
     CharacterTable m_conversion;

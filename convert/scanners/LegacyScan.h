@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Avx512Steps.h"
+#include "Avx512Kernel.h"
 #include "Gb18030FourByte.h"
 #include "LegacyDecodeTable.h"
 #include "Scanning.h"
@@ -73,12 +73,12 @@ static_assert(LegacyDecodeTable::pairKey(0x81, LegacyDecodeTable::kFirstTrail) =
 // `i` when it took none. Each step advances by a constant, so that the next step need not wait for
 // this one. Pairs are only shaped like characters here; a key the table rejects is the sink's to
 // refuse.
-template <typename Sink>
+template <typename Kernel, typename Sink>
 qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
-    while (size - i >= wide::kStep && wide::eightPairs(in + i)) {
+    while (size - i >= wide::kStep && Kernel::eightPairs(in + i)) {
         const std::array<qsizetype, 8> keys =
-            wide::numbersOfLeadingPairs(in + i, 8, LegacyDecodeTable::kTrailCount, kPairOffset);
+            Kernel::numbersOfPairs(in + i, LegacyDecodeTable::kTrailCount, kPairOffset);
         if (!sink.block(keys, in + i, 8))
             return i;
         i += 16;
@@ -91,91 +91,68 @@ qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
     return sink.takeRun(in, i, size, 2, isPair, keyOf);
 }
 
-// One step the usual way at in[i], not ASCII: a run of pairs, or a single character. Returns
-// the result where the scan stops, else where to go on in `consumed`.
-template <typename Sink>
-ScanResult slowStep(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
+// The scan from in[i] to in[size]: runs of ASCII, runs of pairs, and one character at a time
+// between them.
+template <typename Kernel, typename Sink>
+ScanResult scanFrom(const LegacyDecodeTable &table, const uchar *in, qsizetype i, qsizetype size,
                     bool atEnd, Sink &sink)
 {
-    if (const qsizetype after = takePairRun(in, i, size, sink); after != i)
-        return {after, -1, false};
-    return scanOne(table, in, i, size, atEnd, sink);
+    while (i < size) {
+        if (in[i] < 0x80) {
+            i = takeAsciiRun<Kernel>(in, i, size, sink);
+            continue;
+        }
+        if (const qsizetype after = takePairRun<Kernel>(in, i, size, sink); after != i) {
+            i = after;
+            continue;
+        }
+        const ScanResult one = scanOne(table, in, i, size, atEnd, sink);
+        if (one.stoppedAt >= 0 || one.consumed == i)
+            return one;
+        i = one.consumed;
+    }
+    return {size, -1, false};
 }
 
-// Text of ASCII and two-byte characters mixed, from in[i] while 32 bytes are there to read: in
-// each step the ASCII (up to 16 bytes), then the pairs that follow it (up to eight), both found
-// at once from the same bytes, with no branch on which comes next. Returns where it stopped, or
-// the result where the scan stops.
-template <typename Sink>
-ScanResult takeMixedRun(const LegacyDecodeTable &table, const uchar *in, qsizetype i,
-                        qsizetype size, bool atEnd, Sink &sink)
+// The sink's chunk steps (64 bytes at a time) while they take the text, and the scan for a
+// stretch each time they stop; a stretch always holds whole characters.
+template <typename Kernel, typename Sink>
+ScanResult scanWithChunks(const LegacyDecodeTable &table, const uchar *in, qsizetype size,
+                          bool atEnd, Sink &sink)
 {
-    return sink.withRunWriter([&](auto &writer) -> ScanResult {
-        // Chunks first where the writer takes them, and again after each stretch of the steps
-        // below.
-        wide::ChunkRetry chunks(i);
-        while (size - i >= 2 * wide::kStep) {
-            if (writer.takesLegacyChunks() && chunks.isDue(i)) {
-                const qsizetype taken = writer.legacyChunks(in + i, size - i);
-                i += taken;
-                chunks.tried(taken, i);
-                if (size - i < 2 * wide::kStep)
-                    break;
-            }
-            const wide::MixedStart start = wide::mixedStart(in + i);
-            writer.ascii(in + i, start.ascii);
-            const qsizetype pairsAt = i + start.ascii;
-            const std::array<qsizetype, 8> keys = wide::numbersOfLeadingPairs(
-                in + pairsAt, start.pairs, LegacyDecodeTable::kTrailCount, kPairOffset);
-            if (writer.leadingBlock(keys, start.pairs)) [[likely]] {
-                i = pairsAt + 2 * start.pairs;
-                if (start.pairs == 8 || in[i] < 0x80) [[likely]]
-                    continue;
-            } else {
-                i = pairsAt;
-            }
-            const ScanResult step =
-                writer.throughSink(sink, [&] { return slowStep(table, in, i, size, atEnd, sink); });
-            if (step.stoppedAt >= 0 || step.consumed == i)
-                return step;
-            i = step.consumed;
+    wide::ChunkRetry chunks(0);
+    qsizetype i = 0;
+    while (i < size) {
+        if (chunks.isDue(i)) {
+            const qsizetype taken = sink.legacyChunks(in + i, size - i);
+            i += taken;
+            chunks.tried(taken, i);
         }
-        return {i, -1, false};
-    });
+        const qsizetype end = std::min(size, i + chunks.stretch());
+        const bool last = end == size;
+        const ScanResult step = scanFrom<Kernel>(table, in, i, end, atEnd && last, sink);
+        if (step.stoppedAt >= 0 || last)
+            return step;
+        i = step.consumed;
+    }
+    return {size, -1, false};
 }
 
 } // namespace legacy
 
 // GBK, GB18030 or Big5 validated as Qt's decoder judges them (the table says which sequences it
 // rejects), with each character handed to the sink: runs of ASCII 16 bytes at a time, runs of
-// two-byte characters (most of Chinese text) eight at a time. A sink refuses a key the table
-// rejects.
-template <typename Sink>
+// two-byte characters (most of Chinese text) eight at a time, and the kernel's chunks where the
+// sink takes them. A sink refuses a key the table rejects.
+template <typename Kernel, typename Sink>
 ScanResult scanLegacy(const LegacyDecodeTable &table, const uchar *in, qsizetype size, bool atEnd,
                       Sink &sink)
 {
-    qsizetype i = 0;
-    if constexpr (requires { sink.withRunWriter([](auto &) { return ScanResult{}; }); }) {
-        const ScanResult mixed = legacy::takeMixedRun(table, in, i, size, atEnd, sink);
-        if (mixed.stoppedAt >= 0)
-            return mixed;
-        i = mixed.consumed;
+    if constexpr (Kernel::kChunks && requires { sink.takesLegacyChunks(); }) {
+        if (sink.takesLegacyChunks())
+            return legacy::scanWithChunks<Kernel>(table, in, size, atEnd, sink);
     }
-    while (i < size) {
-        if (in[i] < 0x80) {
-            i = takeAsciiRun(in, i, size, sink);
-            continue;
-        }
-        if (const qsizetype after = legacy::takePairRun(in, i, size, sink); after != i) {
-            i = after;
-            continue;
-        }
-        const ScanResult one = legacy::scanOne(table, in, i, size, atEnd, sink);
-        if (one.stoppedAt >= 0 || one.consumed == i)
-            return one;
-        i = one.consumed;
-    }
-    return {size, -1, false};
+    return legacy::scanFrom<Kernel>(table, in, 0, size, atEnd, sink);
 }
 
 } // namespace morvelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CharacterOutputTable.h"
+#include "LegacyChunkTranscoding.h"
 #include "Scanning.h"
 #include "TableRunWriter.h"
 
@@ -13,8 +14,8 @@ namespace morvelle
 // A scanner's sink that writes, for each character, what a CharacterOutputTable gives for it;
 // the table is filled as characters come. Writes may reach past the end of what counts, by 3
 // bytes anywhere and by up to 64 while 16 bytes of input are left to read, so the room given
-// must allow 4 bytes per input byte and 16 more.
-class OutputTableSink
+// must allow 4 bytes per input byte and 16 more. Its wide steps are the kernel's.
+template <typename Kernel> class OutputTableSink
 {
 public:
     using Lookup = CharacterOutputTable::Lookup;
@@ -48,7 +49,7 @@ public:
             return;
         }
         const int unitWidth = m_unitWidth;
-        wide::widenAscii(in, out, unitWidth, m_littleEndian);
+        Kernel::widenAscii(in, out, unitWidth, m_littleEndian);
         m_out = out + count * unitWidth;
     }
 
@@ -142,6 +143,29 @@ public:
         return runWith<0, false, 0>(run);
     }
     void continueAt(uchar *out) { m_out = out; }
+
+    // Whether legacy text can go through the kernel's chunk steps to this output: UTF-16, whose
+    // ASCII is the bytes' own units, from a table that flags the usual lengths.
+    bool takesLegacyChunks()
+    {
+        if (m_legacyChunks < 0)
+            m_legacyChunks = Kernel::kChunks && m_unitWidth == 2 && m_blockLength == 2 &&
+                             m_table.flagsUsualLengths() &&
+                             legacy::asciiKeepsItsUnits(m_table.usualWords(), m_littleEndian);
+        return m_legacyChunks != 0;
+    }
+    // Legacy text of ASCII and pairs from `in` through the chunk steps, where takesLegacyChunks();
+    // returns the input bytes taken.
+    qsizetype legacyChunks(const uchar *in, qsizetype size)
+    {
+        if constexpr (Kernel::kChunks) {
+            const wide::ChunkStep step = legacy::transcodeChunksToUtf16(
+                in, size, m_out, m_table.usualWords(), m_littleEndian);
+            m_out += step.written;
+            return step.taken;
+        }
+        return 0;
+    }
     // Whether the table flags what has the usual length, as the writer's steps need.
     bool flagsUsualLengths() const { return m_table.flagsUsualLengths(); }
 
@@ -186,7 +210,7 @@ private:
     template <int kAsciiWidth, bool kLittleEndian, int kUsualLength, typename Run>
     auto runWith(Run &run)
     {
-        TableRunWriter<kAsciiWidth, kLittleEndian, kUsualLength> writer(
+        TableRunWriter<Kernel, kAsciiWidth, kLittleEndian, kUsualLength> writer(
             m_out, m_entries, m_table.usualWords(), m_keepsAscii ? 1 : m_unitWidth, m_littleEndian,
             m_blockLength);
         const auto result = run(writer);
@@ -220,6 +244,7 @@ private:
     std::uint64_t m_blockBits;
     std::uint64_t m_asciiBits; // the length of ASCII in the output, where lengths are kept
     std::uint64_t m_marks = 0;
+    int m_legacyChunks = -1; // whether takesLegacyChunks(); -1 until asked
     Lookup m_refusal;
     int m_refusedLength = 0;
 };

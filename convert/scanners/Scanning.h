@@ -1,14 +1,15 @@
 #pragma once
 
-#include "WideSteps.h"
+#include "ScalarKernel.h"
 
 #include <QtGlobal>
 
 namespace morvelle
 {
 
-// What the scanners over encoded bytes (Utf8Scan.h, LegacyScan.h) share. A scanner validates as
-// it reads and hands each character to a sink, which writes it somewhere:
+// What the scanners over encoded bytes (Utf8Scan.h, LegacyScan.h) share. A scanner is a template
+// over the kernel whose wide steps it takes (KernelDispatch.h); it validates as it reads and
+// hands each character to a sink, which writes it somewhere:
 //   void asciiWord(const uchar *in, int count)   the first `count` of the 16 bytes at `in` are
 //                                                ASCII (all 16 may be read)
 //   void asciiByte(uchar byte)
@@ -57,7 +58,7 @@ inline ScanResult cutOffAt(qsizetype at, bool atEnd)
 // Hands the run of ASCII that starts at in[i] to the sink, 16 bytes at a time while there are 16
 // to read, and returns where it ends (or where the last 15 bytes start). Inside a run each step
 // advances by a constant, so that the next step need not wait for this one.
-template <typename Sink>
+template <typename Kernel, typename Sink>
 Q_ALWAYS_INLINE qsizetype takeAsciiRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
     if (size - i < wide::kStep) {
@@ -65,7 +66,7 @@ Q_ALWAYS_INLINE qsizetype takeAsciiRun(const uchar *in, qsizetype i, qsizetype s
         return i + 1;
     }
     do {
-        const int count = wide::leadingAscii(in + i);
+        const int count = Kernel::leadingAscii(in + i);
         sink.asciiWord(in + i, count);
         if (count < wide::kStep)
             return i + count;

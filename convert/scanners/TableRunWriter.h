@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Avx512Steps.h"
+#include "Avx512Kernel.h"
 #include "CharacterOutputTable.h"
 #include "EncodedCharacter.h"
-#include "LegacyChunkTranscoding.h"
 #include "Utf16ChunkTranscoding.h"
-#include "WideSteps.h"
 
 #include <array>
 #include <cstring>
@@ -13,11 +11,12 @@
 namespace morvelle
 {
 
-// What OutputTableSink writes in the wide steps over mixed text (legacy input, UTF-16 input), as
-// a value of its own: where to write and the table's entries stay in registers while the steps
-// go on, and the output's lengths are constants for the encodings most written (0: as given at
-// run time). It reaches past what counts as the sink's writes do.
-template <int kAsciiWidth, bool kLittleEndian, int kUsualLength> class TableRunWriter
+// What OutputTableSink writes in the wide steps over UTF-16 input, as a value of its own: where
+// to write and the table's entries stay in registers while the steps go on, and the output's
+// lengths are constants for the encodings most written (0: as given at run time). It reaches past
+// what counts as the sink's writes do.
+template <typename Kernel, int kAsciiWidth, bool kLittleEndian, int kUsualLength>
+class TableRunWriter
 {
 public:
     // `usualWords`: the table's CharacterOutputTable::usualWords(), which the steps read where
@@ -43,33 +42,15 @@ public:
         return result;
     }
 
-    // Legacy text of ASCII and pairs from `in`, through the AVX-512 chunks where this output
-    // takes them (UTF-16, whose ASCII is the bytes' own units); returns the input bytes taken.
-    static constexpr bool takesLegacyChunks() { return kAsciiWidth == 2 && kUsualLength == 2; }
-    qsizetype legacyChunks(const uchar *in, qsizetype size)
-    {
-        if constexpr (takesLegacyChunks()) {
-            if (m_chunksFit < 0)
-                m_chunksFit = wide::hasAvx512Steps() &&
-                              legacy::asciiKeepsItsUnits(m_usualWords, kLittleEndian);
-            if (!m_chunksFit)
-                return 0;
-            const wide::ChunkStep step =
-                legacy::transcodeChunksToUtf16(in, size, m_out, m_usualWords, kLittleEndian);
-            m_out += step.written;
-            return step.taken;
-        }
-        return 0;
-    }
-
     // UTF-16 text from `in` through the AVX-512 chunks where this output takes them (UTF-8);
     // returns the input bytes taken.
-    static constexpr bool takesUtf16Chunks() { return kAsciiWidth == 1 && kUsualLength == 3; }
+    static constexpr bool takesUtf16Chunks()
+    {
+        return Kernel::kChunks && kAsciiWidth == 1 && kUsualLength == 3;
+    }
     qsizetype utf16Chunks(const uchar *in, qsizetype size, bool littleEndian)
     {
         if constexpr (takesUtf16Chunks()) {
-            if (!wide::hasAvx512Steps())
-                return 0;
             const wide::ChunkStep step =
                 utf16::transcodeChunksToUtf8(in, size, m_out, m_usualWords, littleEndian);
             m_out += step.written;
@@ -85,23 +66,8 @@ public:
         if (width == 1)
             std::memcpy(m_out, in, wide::kStep);
         else
-            wide::widenAscii(in, m_out, width, kAsciiWidth ? kLittleEndian : m_littleEndian);
+            Kernel::widenAscii(in, m_out, width, kAsciiWidth ? kLittleEndian : m_littleEndian);
         m_out += size_t(count) * size_t(width);
-    }
-
-    // The first `count` of eight characters, all eight stored (the keys past `count` are 0) but
-    // only those counting, if the table keeps each with its usual length; else where to write
-    // has not moved and the stores count for nothing.
-    bool leadingBlock(const std::array<qsizetype, 8> &keys, int count)
-    {
-        const size_t length = kUsualLength ? size_t(kUsualLength) : size_t(m_usualLength);
-        std::uint64_t all = usualFlag();
-        for (size_t k = 0; k < 8; ++k)
-            all &= store(keys[k], m_out + k * length);
-        if (all == 0)
-            return false;
-        m_out += size_t(count) * length;
-        return true;
     }
 
     // Eight characters, those with a bit in `ascii` ASCII, each stored where the usual lengths
@@ -146,7 +112,6 @@ private:
     uchar *m_out;
     const EncodedCharacter *m_entries;
     const std::uint32_t *m_usualWords;
-    int m_chunksFit = -1; // whether legacyChunks() can be taken; -1 until asked
     int m_asciiWidth;
     bool m_littleEndian;
     int m_usualLength;

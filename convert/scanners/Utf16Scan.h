@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Avx512Steps.h"
+#include "Avx512Kernel.h"
 #include "Scanning.h"
 
 #include <array>
@@ -64,7 +64,7 @@ template <typename Sink> struct SinkSteps {
 };
 
 // The scan, its wide steps taken by `steps` (the sink's run writer, or the sink itself).
-template <typename Sink, typename Steps>
+template <typename Kernel, typename Sink, typename Steps>
 Q_ALWAYS_INLINE ScanResult scanWith(const uchar *in, qsizetype size, bool littleEndian, bool atEnd,
                                     Sink &sink, Steps &steps)
 {
@@ -80,7 +80,7 @@ Q_ALWAYS_INLINE ScanResult scanWith(const uchar *in, qsizetype size, bool little
                 break;
         }
         if (size - i >= wide::kStep) {
-            const wide::Utf16Units units = wide::classifyUtf16(in + i, littleEndian);
+            const wide::Utf16Units units = Kernel::classifyUtf16(in + i, littleEndian);
             if (units.ascii == 0xFF) {
                 steps.ascii(units.narrowed.data(), 8);
                 i += wide::kStep;
@@ -107,17 +107,17 @@ Q_ALWAYS_INLINE ScanResult scanWith(const uchar *in, qsizetype size, bool little
 // time where none of them is a surrogate: all ASCII narrowed to bytes, else as keys that the
 // sink writes where their kind (ASCII or not) says they go; through the sink's run writer where
 // it has one (where to write kept in a register, the output's lengths as constants).
-template <typename Sink>
+template <typename Kernel, typename Sink>
 ScanResult scanUtf16(const uchar *in, qsizetype size, bool littleEndian, bool atEnd, Sink &sink)
 {
     if constexpr (requires { sink.flagsUsualLengths(); }) {
         if (sink.flagsUsualLengths())
             return sink.withRunWriter([&](auto &writer) {
-                return utf16::scanWith(in, size, littleEndian, atEnd, sink, writer);
+                return utf16::scanWith<Kernel>(in, size, littleEndian, atEnd, sink, writer);
             });
     }
     utf16::SinkSteps<Sink> steps{sink};
-    return utf16::scanWith(in, size, littleEndian, atEnd, sink, steps);
+    return utf16::scanWith<Kernel>(in, size, littleEndian, atEnd, sink, steps);
 }
 
 } // namespace morvelle

@@ -95,11 +95,11 @@ namespace utf8
 // Hands the run of three-byte characters that starts at in[i] to the sink, five at a time while
 // 16 bytes are there to read, its tail one by one, and returns where it ends: `i` when it took
 // none. Each step advances by a constant, so that the next step need not wait for this one.
-template <typename Sink>
+template <typename Kernel, typename Sink>
 qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
-    while (size - i >= wide::kStep && wide::fiveThreeByteCharacters(in + i)) {
-        if (!sink.block(wide::unitsOfFiveThreeByteCharacters(in + i), in + i, 5))
+    while (size - i >= wide::kStep && Kernel::fiveThreeByteCharacters(in + i)) {
+        if (!sink.block(Kernel::unitsOfFiveThreeByteCharacters(in + i), in + i, 5))
             return i;
         i += 15;
     }
@@ -124,16 +124,16 @@ qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &s
 // The one UTF-8 validator, judging as Qt's decoder judges: no overlong forms, no encoded
 // surrogates, nothing above U+10FFFF, no truncated sequence. Runs of ASCII go to the sink 16
 // bytes at a time, runs of three-byte characters (most of Chinese text) five at a time.
-template <typename Sink>
+template <typename Kernel, typename Sink>
 ScanResult scanUtf8(const uchar *in, qsizetype size, bool atEnd, Sink &sink)
 {
     qsizetype i = 0;
     while (i < size) {
         if (in[i] < 0x80) {
-            i = takeAsciiRun(in, i, size, sink);
+            i = takeAsciiRun<Kernel>(in, i, size, sink);
             continue;
         }
-        if (const qsizetype after = utf8::takeThreeByteRun(in, i, size, sink); after != i) {
+        if (const qsizetype after = utf8::takeThreeByteRun<Kernel>(in, i, size, sink); after != i) {
             i = after;
             continue;
         }

@@ -1,6 +1,6 @@
 #include "Utf8Transcoding.h"
 
-#include "Avx512Steps.h"
+#include "KernelDispatch.h"
 #include "Utf8ChunkTranscoding.h"
 #include "Utf8Scan.h"
 
@@ -133,43 +133,58 @@ const uchar *bytesOf(QByteArrayView in)
     return reinterpret_cast<const uchar *>(in.data());
 }
 
-} // namespace
-
-Utf8Step transcodeUtf8(QByteArrayView in, char *out, const Utf8CharacterTable &table, bool atEnd)
+template <typename Kernel>
+Utf8Step transcodeWith(QByteArrayView in, char *out, const Utf8CharacterTable &table, bool atEnd)
 {
     const uchar *bytes = bytesOf(in);
     TranscodingSink sink{reinterpret_cast<uchar *>(out), table.words()};
     const auto written = [&] { return sink.out - reinterpret_cast<uchar *>(out); };
     qsizetype at = 0;
-    if (table.keepsThreeByteLengths() && wide::hasAvx512Steps()) {
-        // Chunks while they are taken; a chunk refused goes through the scan below, for a
-        // stretch, after which chunks are tried again.
-        wide::ChunkRetry chunks(0);
-        for (;;) {
-            const qsizetype taken =
-                utf8::transcodeChunks(bytes + at, in.size() - at, sink.out, table.words());
-            at += taken;
-            sink.out += taken;
-            chunks.tried(taken, at);
-            if (in.size() - at < utf8::kChunk)
-                break;
-            // Never a character cut by this piece's end: a stretch is longer than any.
-            const ScanResult part =
-                scanUtf8(bytes + at, std::min(chunks.stretch(), in.size() - at), false, sink);
-            if (part.stoppedAt >= 0)
-                return {at + part.consumed, written(), at + part.stoppedAt};
-            at += part.consumed;
+    if constexpr (Kernel::kChunks) {
+        if (table.keepsThreeByteLengths()) {
+            // Chunks while they are taken; a chunk refused goes through the scan below, for a
+            // stretch, after which chunks are tried again.
+            wide::ChunkRetry chunks(0);
+            for (;;) {
+                const qsizetype taken =
+                    utf8::transcodeChunks(bytes + at, in.size() - at, sink.out, table.words());
+                at += taken;
+                sink.out += taken;
+                chunks.tried(taken, at);
+                if (in.size() - at < utf8::kChunk)
+                    break;
+                // Never a character cut by this piece's end: a stretch is longer than any.
+                const ScanResult part = scanUtf8<Kernel>(
+                    bytes + at, std::min(chunks.stretch(), in.size() - at), false, sink);
+                if (part.stoppedAt >= 0)
+                    return {at + part.consumed, written(), at + part.stoppedAt};
+                at += part.consumed;
+            }
         }
     }
-    const ScanResult rest = scanUtf8(bytes + at, in.size() - at, atEnd, sink);
+    const ScanResult rest = scanUtf8<Kernel>(bytes + at, in.size() - at, atEnd, sink);
     return {at + rest.consumed, written(), rest.stoppedAt >= 0 ? at + rest.stoppedAt : -1};
+}
+
+template <typename Kernel> Utf8Step decodeWith(QByteArrayView in, char16_t *out, bool atEnd)
+{
+    DecodingSink sink{out};
+    const ScanResult scan = scanUtf8<Kernel>(bytesOf(in), in.size(), atEnd, sink);
+    return {scan.consumed, sink.out - out, scan.stoppedAt};
+}
+
+} // namespace
+
+Utf8Step transcodeUtf8(QByteArrayView in, char *out, const Utf8CharacterTable &table, bool atEnd)
+{
+    return wide::withActiveKernel(
+        [&](auto kernel) { return transcodeWith<decltype(kernel)>(in, out, table, atEnd); });
 }
 
 Utf8Step decodeUtf8(QByteArrayView in, char16_t *out, bool atEnd)
 {
-    DecodingSink sink{out};
-    const ScanResult scan = scanUtf8(bytesOf(in), in.size(), atEnd, sink);
-    return {scan.consumed, sink.out - out, scan.stoppedAt};
+    return wide::withActiveKernel(
+        [&](auto kernel) { return decodeWith<decltype(kernel)>(in, out, atEnd); });
 }
 
 qsizetype utf8OffsetOfUnit(QByteArrayView validUtf8, qsizetype unitIndex)

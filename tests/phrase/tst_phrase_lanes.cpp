@@ -5,6 +5,7 @@
 
 #include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
+#include "KernelRows.h"
 #include "PhraseTesting.h"
 #include "Utf8Validation.h"
 
@@ -134,6 +135,11 @@ class TestPhraseLanes : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     // Every embedded configuration, and fixtures whose pairs and values the lanes handle apart:
     // whole, and in blocks of a stream's size and of an odd one.
     void lanesMatchTheWalk_data()
@@ -259,6 +265,9 @@ private slots:
         QCOMPARE(whole(*converter, text), expected);
         QCOMPARE(inBlocks(*converter, text, 65536), expected);
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_GUILESS_MAIN(TestPhraseLanes)

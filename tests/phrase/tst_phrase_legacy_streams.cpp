@@ -6,6 +6,7 @@
 #include "CharacterEncoder.h"
 #include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
+#include "KernelRows.h"
 #include "LegacyDecodeTable.h"
 #include "LegacyLaneCheck.h"
 #include "PhraseTesting.h"
@@ -92,6 +93,11 @@ class TestPhraseLegacyStreams : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     void sameAsThroughUtf8_data()
     {
         QTest::addColumn<Converter>("converter");
@@ -150,6 +156,9 @@ private slots:
         for (const qsizetype blockSize : {1, 2, 3, 7, 64, 1000, 4096, 5000})
             QCOMPARE(inBlocks(input, blockSize, in, out, converter), expected);
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_GUILESS_MAIN(TestPhraseLegacyStreams)

@@ -4,6 +4,7 @@
 
 #include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
+#include "KernelRows.h"
 #include "PhraseTesting.h"
 
 #include <QTest>
@@ -58,6 +59,11 @@ class TestPhraseStreaming : public QObject
     Q_OBJECT
 
 private slots:
+    // Every test once for each kernel.
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     void utf8CutAnywhere_data() { addCutRows(); }
 
     void utf8CutAnywhere()
@@ -212,6 +218,9 @@ private slots:
         QCOMPARE(details.marks[0].offset, out.left(offset).toUtf8().size());
         QCOMPARE(details.marks[0].candidates, candidates);
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_GUILESS_MAIN(TestPhraseStreaming)

@@ -1,28 +1,36 @@
 #pragma once
 
-// The wide steps compiled for AVX-512 whatever the rest of the build targets (x86-64 with GCC or
-// Clang), each taken only where the processor has what they use.
+// The AVX-512 kernel: the SSE2 steps, and the chunk steps that take 64 bytes at a time
+// (Utf8ChunkTranscoding, LegacyChunkTranscoding, Utf16ChunkTranscoding), compiled for AVX-512
+// whatever the rest of the build targets (x86-64 with GCC or Clang); run only where the
+// processor has what they use (Kernels.h).
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MORVELLE_AVX512_STEPS 1
-#define MORVELLE_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2")))
-#endif
+#include "Sse2Kernel.h"
 
 #include <QtGlobal>
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
+    defined(MORVELLE_SSE2_KERNEL)
+#define MORVELLE_AVX512_KERNEL 1
+#define MORVELLE_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2")))
+#endif
+
 namespace morvelle::wide
 {
+
+#ifdef MORVELLE_AVX512_KERNEL
+struct Avx512Kernel : Sse2Kernel {
+    static constexpr Kernels kKernels = Kernels::Avx512;
+    static constexpr bool kChunks = true;
+};
+#endif
 
 // What a chunk step took and wrote.
 struct ChunkStep {
     qsizetype taken = 0;   // input bytes, whole characters
     qsizetype written = 0; // output bytes
 };
-
-// Whether this processor has AVX-512 F, BW and VBMI2, and BMI 1 and 2 (asked once); false where
-// the build has no such steps.
-bool hasAvx512Steps();
 
 // When a scan tries its chunk steps again: right after a stretch the other steps took, which is
 // short while chunks are taken and twice as long each time they are refused again at once (up to
