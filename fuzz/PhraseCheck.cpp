@@ -6,13 +6,13 @@
 #include "EachKernel.h"
 #include "LegacyLaneCheck.h"
 #include "MarisaDictionaryReader.h"
+#include "Ocd2Writer.h"
 #include "PhraseData.h"
 #include "PhraseDataWriter.h"
 #include "TextDictionaryReader.h"
 #include "Utf8Validation.h"
 
 #include <marisa.h>
-#include <marisa/iostream.h>
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,6 @@
 
 #include <cstring>
 #include <exception>
-#include <sstream>
 
 namespace morvelle
 {
@@ -34,17 +33,15 @@ using namespace morvelle::phrase;
 // Samples stay short: every one is converted again cut at every place.
 constexpr qsizetype kLongestSample = 96;
 constexpr std::size_t kMostEntries = 64;
-constexpr qsizetype kOcd2Headers = 19 + 16;
 // Bytes of text that let the lanes run well past their lookahead.
 constexpr qsizetype kLaneRoom = 2048;
 
 QString checkLexicon(const Lexicon &lexicon)
 {
     for (qsizetype k = 0; k < lexicon.size(); ++k) {
-        const LexiconEntry &entry = lexicon.entries()[std::size_t(k)];
-        if (const QString fault = Lexicon::faultIn(entry); !fault.isEmpty())
+        if (const QString fault = Lexicon::faultIn(lexicon.entry(k)); !fault.isEmpty())
             return QStringLiteral("loaded a faulty entry: ") + fault;
-        if (k > 0 && !(lexicon.entries()[std::size_t(k - 1)].key < entry.key))
+        if (k > 0 && !(lexicon.key(k - 1) < lexicon.key(k)))
             return QStringLiteral("keys out of order or repeated at entry %1").arg(k);
     }
     return {};
@@ -167,8 +164,8 @@ QString checkTextDictionary(QByteArrayView bytes)
 {
     std::shared_ptr<const Lexicon> lexicon;
     try {
-        lexicon =
-            std::make_shared<const Lexicon>(readTextDictionary(bytes, QStringLiteral("d.txt")));
+        lexicon = std::make_shared<const Lexicon>(
+            readTextDictionary(bytes.toByteArray(), QStringLiteral("d.txt")));
     } catch (const ConfigurationError &error) {
         return error.fileName() == u"d.txt" && !error.reason().isEmpty()
                    ? QString()
@@ -181,73 +178,41 @@ QString checkTextDictionary(QByteArrayView bytes)
     return checkConversions(converterOf(lexicon), sampleOf(*lexicon));
 }
 
-struct Ocd2 {
-    QByteArray bytes;
-    qsizetype valuesStart; // where the trie ends
-};
-
-// The .ocd2 bytes of some entries: the header, the marisa trie, then each key's values by its
-// id in the trie (a count and the lengths, NUL included, after a pool of them all).
-Ocd2 ocd2Of(const std::vector<LexiconEntry> &entries)
+// Marisa's build flags the fuzzer picks from: levels of tries (1 to 4), then node order.
+int marisaFlagsOf(uchar choice)
 {
-    marisa::Keyset keyset;
-    for (const LexiconEntry &entry : entries)
-        keyset.push_back(entry.key.constData(), std::size_t(entry.key.size()));
-    marisa::Trie trie;
-    trie.build(keyset);
-    std::ostringstream trieBytes;
-    marisa::write(trieBytes, trie);
-    std::vector<const LexiconEntry *> byId(entries.size());
-    for (std::size_t k = 0; k < keyset.size(); ++k)
-        byId[keyset[k].id()] = &entries[k];
-    QByteArray pool;
-    QByteArray counts;
-    const auto put16 = [&counts](std::size_t value) {
-        counts.append(char(value & 0xFF)).append(char(value >> 8));
-    };
-    for (const LexiconEntry *entry : byId) {
-        put16(entry->values.size());
-        for (const QByteArray &value : entry->values) {
-            pool += value + '\0';
-            put16(std::size_t(value.size()) + 1);
-        }
-    }
-    QByteArray bytes = "OPENCC_MARISA_0.2.5";
-    bytes += QByteArray::fromStdString(trieBytes.str());
-    const qsizetype valuesStart = bytes.size();
-    const auto put32 = [&bytes](std::size_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.append(char((value >> shift) & 0xFF));
-    };
-    put32(entries.size());
-    put32(std::size_t(pool.size()));
-    return {bytes + pool + counts, valuesStart};
+    const int tries = 1 + choice % 4;
+    return tries | ((choice / 4) % 2 ? MARISA_LABEL_ORDER : MARISA_WEIGHT_ORDER);
 }
 
 QString checkOcd2(QByteArrayView bytes)
 {
-    if (bytes.size() < 3)
+    if (bytes.size() < 5)
         return {};
     const auto kind = uchar(bytes[0]) % 4;
-    const auto where = qsizetype(uchar(bytes[1]));
+    const auto where = qsizetype(uchar(bytes[1]) | (uchar(bytes[2]) << 8));
+    const auto change = uchar(bytes[3]);
+    const int flags = marisaFlagsOf(uchar(bytes[0]) / 4);
     std::vector<LexiconEntry> entries;
     try {
-        entries = readTextDictionary(bytes.sliced(2), QStringLiteral("d.txt")).entries();
+        entries =
+            readTextDictionary(bytes.sliced(4).toByteArray(), QStringLiteral("d.txt")).entries();
     } catch (const ConfigurationError &) {
         return {};
     }
     if (entries.empty() || entries.size() > kMostEntries)
         return {};
-    const auto [whole, valuesStart] = ocd2Of(entries);
+    const auto [whole, valuesStart] = writeOcd2(entries, flags);
     QByteArray ocd2 = whole;
     if (kind == 1) {
-        ocd2.truncate(where * ocd2.size() / 256);
+        ocd2.truncate(where % (ocd2.size() + 1));
     } else if (kind == 2) {
-        ocd2[where % kOcd2Headers] = char(ocd2[where % kOcd2Headers] ^ 0x5A);
+        // A byte of the headers or of the trie itself: its bit vectors, labels, links, tail.
+        const qsizetype at = where % valuesStart;
+        ocd2[at] = char(ocd2[at] ^ (change | 1));
     } else if (kind == 3) {
-        // The trie itself stays whole: marisa cannot check its inside.
         const qsizetype at = valuesStart + where % (ocd2.size() - valuesStart);
-        ocd2[at] = char(ocd2[at] ^ 0xA5);
+        ocd2[at] = char(ocd2[at] ^ (change | 1));
     }
     try {
         const Lexicon read = readMarisaDictionary(ocd2, QStringLiteral("d.ocd2"));
@@ -255,20 +220,22 @@ QString checkOcd2(QByteArrayView bytes)
             return fault;
         if (kind == 0) {
             const Lexicon expected(entries);
-            for (qsizetype k = 0; k < read.size(); ++k) {
-                const LexiconEntry &got = read.entries()[std::size_t(k)];
-                const LexiconEntry &want = expected.entries()[std::size_t(k)];
-                if (got.key != want.key || got.values != want.values)
-                    return QStringLiteral(".ocd2 entry %1 read back differently").arg(k);
-            }
             if (read.size() != expected.size())
                 return QStringLiteral(".ocd2 read back %1 entries of %2")
                     .arg(read.size())
                     .arg(expected.size());
+            for (qsizetype k = 0; k < read.size(); ++k) {
+                const LexiconEntry got = read.entry(k);
+                const LexiconEntry want = expected.entry(k);
+                if (got.key != want.key || got.values != want.values)
+                    return QStringLiteral(".ocd2 entry %1 read back differently").arg(k);
+            }
         }
     } catch (const ConfigurationError &error) {
         if (kind == 0)
             return QStringLiteral("a whole .ocd2 did not load: ") + error.message();
+        if (error.fileName() != u"d.ocd2" || error.reason().isEmpty())
+            return QStringLiteral("an error that does not name the dictionary");
     }
     return {};
 }
@@ -280,9 +247,6 @@ QString checkConfiguration(QByteArrayView bytes, bool includeTofu)
     if (second < 0)
         return {};
     const QByteArrayView dictionary = bytes.sliced(first + 1, second - first - 1);
-    // marisa cannot check the inside of a trie whose sizes are right: no such bytes for it.
-    if (dictionary.startsWith("OPENCC_MARISA_0.2.5We love Marisa."))
-        return {};
     QTemporaryDir folder;
     if (!folder.isValid())
         return {};

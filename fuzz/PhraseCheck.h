@@ -14,10 +14,11 @@ namespace morvelle
 //      the text and on it repeated to a length where the lanes run; the same in UTF-8 and UTF-16,
 //      the same cut anywhere as whole, details that fit, and legacy streams the same through its
 //      lane for them as through UTF-8);
-//   1: the rest, past two bytes that say how, is read as a text dictionary whose entries are
-//      written as an .ocd2 dictionary (a marisa trie and its values), then cut short or with a
-//      byte of its headers or of its values changed: it loads as those entries when unchanged,
-//      and never crashes;
+//   1: the rest, past four bytes that say how, is read as a text dictionary whose entries are
+//      written by marisa as an .ocd2 dictionary (its levels of tries and node order picked by
+//      the first byte), then cut short, or with a byte of its headers or trie changed, or one
+//      of its values: it loads as those entries when unchanged, and otherwise loads entries
+//      that are sound or fails with a ConfigurationError that names it; it never crashes;
 //   2, 3: the rest is a configuration, a NUL, a text dictionary "d.txt" beside it, a NUL, and
 //      a text: the configuration loads (3: with the tofu-risk dictionaries) or fails with a
 //      ConfigurationError, and loaded, converts the text soundly.

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace morvelle::phrase
@@ -16,23 +20,86 @@ struct LexiconEntry {
 
 // The entries of one dictionary file, sorted by key bytes, each key once, each key non-empty
 // and valid UTF-8 without NUL, each value valid UTF-8 without NUL. The readers check all that
-// and report where it fails; the constructor only sorts.
+// and report where it fails; the lexicon only sorts.
+//
+// Held compactly, as a dictionary of millions of entries must be: the keys and values are
+// spans of one byte array (a text dictionary's own bytes, shared), 12 bytes an entry and 8 a
+// value beside it.
 class Lexicon
 {
 public:
+    class Builder;
+
     Lexicon() = default;
-    explicit Lexicon(std::vector<LexiconEntry> entries);
+    explicit Lexicon(const std::vector<LexiconEntry> &entries);
 
     // What is wrong with an entry (see above; keys and values are also at most 65,535 bytes,
-    // and a key has at most 65,535 values),
-    // or an empty string.
+    // and a key has at most 65,535 values), or an empty string.
     static QString faultIn(const LexiconEntry &entry);
+    static QString faultInKey(QByteArrayView key);
+    static QString faultInValue(QByteArrayView key, QByteArrayView value);
 
-    const std::vector<LexiconEntry> &entries() const { return m_entries; }
-    qsizetype size() const { return qsizetype(m_entries.size()); }
+    qsizetype size() const { return qsizetype(m_items.size()); }
+    QByteArrayView key(qsizetype entry) const;
+    qsizetype valueCount(qsizetype entry) const { return m_items[std::size_t(entry)].valueCount; }
+    QByteArrayView value(qsizetype entry, qsizetype k) const;
+    LexiconEntry entry(qsizetype entry) const;
+    // A copy of every entry, for small lexicons.
+    std::vector<LexiconEntry> entries() const;
 
 private:
-    std::vector<LexiconEntry> m_entries;
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    struct Item {
+        std::uint32_t key;        // offset in m_bytes
+        std::uint32_t firstValue; // index in m_values
+        std::uint16_t keyLength;
+        std::uint16_t valueCount;
+    };
+
+    QByteArrayView text(Span span) const
+    {
+        return QByteArrayView(m_bytes).sliced(span.offset, span.length);
+    }
+
+    QByteArray m_bytes;
+    std::vector<Item> m_items;
+    std::vector<Span> m_values;
+};
+
+// Makes a lexicon of spans of `bytes`, entry by entry in any order; checks nothing but sizes
+// (the readers check the entries with Lexicon::faultIn...()). Keys over 65,535 bytes, more than
+// 65,535 values, or a text over 4 GiB are refused by the readers first.
+class Lexicon::Builder
+{
+public:
+    explicit Builder(QByteArray bytes = {}) : m_lexicon() { m_lexicon.m_bytes = std::move(bytes); }
+
+    void reserve(qsizetype entries, qsizetype values);
+    // Appends to the bytes; returns where it went.
+    qsizetype append(QByteArrayView text);
+    const QByteArray &bytes() const { return m_lexicon.m_bytes; }
+
+    void addEntry(qsizetype keyOffset, qsizetype keyLength);
+    // A value of the entry added last.
+    void addValue(qsizetype offset, qsizetype length);
+
+    // Two entries of one key: the byte offsets of their keys, the earlier insertion first.
+    using Duplicate = std::pair<qsizetype, qsizetype>;
+    struct Result;
+    // The lexicon sorted by key (entries of one key in the order they came), and the
+    // duplicate whose second entry came first, if any.
+    Result finish() &&;
+
+private:
+    Lexicon m_lexicon;
+};
+
+struct Lexicon::Builder::Result {
+    Lexicon lexicon;
+    std::optional<Duplicate> duplicate;
 };
 
 } // namespace morvelle::phrase

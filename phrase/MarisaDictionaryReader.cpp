@@ -1,12 +1,11 @@
 #include "MarisaDictionaryReader.h"
 
 #include "ConfigurationError.h"
-
-#include <marisa.h>
+#include "MarisaTrie.h"
 
 #include <cstdint>
-#include <cstring>
-#include <exception>
+#include <limits>
+#include <vector>
 
 namespace morvelle::phrase
 {
@@ -15,15 +14,16 @@ namespace
 {
 
 constexpr QByteArrayView kHeader = "OPENCC_MARISA_0.2.5";
-// marisa's own header, then at least the sizes of its first structures.
-constexpr QByteArrayView kTrieHeader = QByteArrayView("We love Marisa.\0", 16);
-constexpr qsizetype kSmallestTrie = 16 + 8;
+constexpr qsizetype kLongestKey = 0xFFFF;
 
 // Reads the little-endian integers of the values section, never past its end.
 class ValueCursor
 {
 public:
     ValueCursor(QByteArrayView bytes, const QString &fileName) : m_bytes(bytes), m_file(fileName) {}
+
+    qsizetype at() const { return m_at; }
+    void seek(qsizetype at) { m_at = at; }
 
     template <typename Integer> Integer read()
     {
@@ -49,52 +49,99 @@ private:
     qsizetype m_at = 0;
 };
 
-// Every key's values, by key id. A value is stored with a NUL after it; like the format's own
-// reader, a value ends at its first NUL.
-std::vector<std::vector<QByteArray>> readValues(QByteArrayView bytes, const QString &fileName)
+// The values section: a count of keys, a pool of NUL-terminated values, then for each key (by
+// its id in the trie) a count of values and each one's length in the pool, NUL included.
+class ValueSection
 {
-    ValueCursor cursor(bytes, fileName);
-    const auto itemCount = cursor.read<std::uint32_t>();
-    const auto poolSize = cursor.read<std::uint32_t>();
-    QByteArrayView pool = cursor.take(poolSize);
-    if (itemCount > std::uint32_t(bytes.size()))
-        throw ConfigurationError(fileName, 0, QStringLiteral("truncated .ocd2 values"));
-    std::vector<std::vector<QByteArray>> values(itemCount);
-    for (auto &itemValues : values) {
-        const auto count = cursor.read<std::uint16_t>();
-        for (std::uint16_t k = 0; k < count; ++k) {
-            const auto length = cursor.read<std::uint16_t>();
-            if (length == 0 || length > pool.size() || pool[length - 1] != '\0')
-                throw ConfigurationError(fileName, 0, QStringLiteral("malformed .ocd2 value"));
-            const QByteArrayView stored = pool.first(length);
-            itemValues.push_back(stored.first(stored.indexOf('\0')).toByteArray());
-            pool = pool.sliced(length);
+public:
+    ValueSection(QByteArrayView bytes, const QString &fileName)
+        : m_cursor(bytes, fileName), m_file(fileName)
+    {
+        const auto itemCount = m_cursor.read<std::uint32_t>();
+        const auto poolSize = m_cursor.read<std::uint32_t>();
+        m_pool = m_cursor.take(poolSize);
+        // Each key's record takes two bytes at least: a count this large cannot be there.
+        if (itemCount > std::uint32_t(bytes.size() / 2))
+            throw ConfigurationError(m_file, 0, QStringLiteral("truncated .ocd2 values"));
+        // Where each key's record is, and where in the pool its first value is.
+        m_records.reserve(itemCount);
+        qsizetype poolAt = 0;
+        for (std::uint32_t item = 0; item < itemCount; ++item) {
+            m_records.push_back({std::uint32_t(m_cursor.at()), std::uint32_t(poolAt)});
+            const auto count = m_cursor.read<std::uint16_t>();
+            for (std::uint16_t k = 0; k < count; ++k) {
+                const auto length = m_cursor.read<std::uint16_t>();
+                if (length == 0 || length > m_pool.size() - poolAt ||
+                    m_pool[poolAt + length - 1] != '\0')
+                    throw ConfigurationError(m_file, 0, QStringLiteral("malformed .ocd2 value"));
+                poolAt += length;
+            }
         }
     }
-    return values;
-}
 
-std::vector<LexiconEntry> readEntries(const marisa::Trie &trie,
-                                      std::vector<std::vector<QByteArray>> values,
-                                      const QString &fileName)
-{
-    if (trie.num_keys() != values.size())
-        throw ConfigurationError(fileName, 0, QStringLiteral(".ocd2 key and value counts differ"));
-    std::vector<LexiconEntry> entries;
-    entries.reserve(values.size());
-    marisa::Agent agent;
-    agent.set_query("");
-    while (trie.predictive_search(agent)) {
-        const std::size_t id = agent.key().id();
-        if (id >= values.size())
-            throw ConfigurationError(fileName, 0, QStringLiteral(".ocd2 key id out of range"));
-        LexiconEntry entry{QByteArray(agent.key().ptr(), qsizetype(agent.key().length())),
-                           std::move(values[id])};
-        if (const QString fault = Lexicon::faultIn(entry); !fault.isEmpty())
-            throw ConfigurationError(fileName, 0, fault);
-        entries.push_back(std::move(entry));
+    std::size_t count() const { return m_records.size(); }
+    QByteArrayView pool() const { return m_pool; }
+
+    // Adds the values of key `id` to the entry the builder added last; a value ends at its first
+    // NUL, as the format's own reader has it. The pool is at offset 0 of the builder's bytes.
+    void addValues(std::size_t id, QByteArrayView key, Lexicon::Builder &builder)
+    {
+        const Record record = m_records[id];
+        m_cursor.seek(record.counts);
+        const auto count = m_cursor.read<std::uint16_t>();
+        if (count == 0)
+            fail(QStringLiteral("key \"%1\" has no value").arg(QString::fromUtf8(key)));
+        qsizetype poolAt = record.pool;
+        for (std::uint16_t k = 0; k < count; ++k) {
+            const auto length = m_cursor.read<std::uint16_t>();
+            const QByteArrayView stored = m_pool.sliced(poolAt, length);
+            const QByteArrayView value = stored.first(stored.indexOf('\0'));
+            if (const QString fault = Lexicon::faultInValue(key, value); !fault.isEmpty())
+                fail(fault);
+            builder.addValue(poolAt, value.size());
+            poolAt += length;
+        }
     }
-    return entries;
+
+private:
+    struct Record {
+        std::uint32_t counts; // offset in the section
+        std::uint32_t pool;   // offset of the first value in the pool
+    };
+
+    [[noreturn]] void fail(const QString &reason) const
+    {
+        throw ConfigurationError(m_file, 0, reason);
+    }
+
+    ValueCursor m_cursor;
+    const QString &m_file;
+    QByteArrayView m_pool;
+    std::vector<Record> m_records;
+};
+
+Lexicon readEntries(const MarisaTrie &trie, ValueSection &values, qsizetype fileSize,
+                    const QString &fileName)
+{
+    if (trie.keyCount() != values.count())
+        throw ConfigurationError(fileName, 0, QStringLiteral(".ocd2 key and value counts differ"));
+    Lexicon::Builder builder(values.pool().toByteArray());
+    builder.reserve(qsizetype(values.count()), qsizetype(values.count()));
+    // A trie shares its keys' beginnings and ends, but no dictionary holds sixty-four times
+    // its file's size in keys.
+    const qsizetype mostKeyBytes = 64 * fileSize + (1 << 20);
+    trie.forEachKey(
+        [&](QByteArrayView key, std::size_t id) {
+            if (const QString fault = Lexicon::faultInKey(key); !fault.isEmpty())
+                throw ConfigurationError(fileName, 0, fault);
+            builder.addEntry(builder.append(key), key.size());
+            values.addValues(id, key, builder);
+        },
+        kLongestKey, mostKeyBytes);
+    Lexicon::Builder::Result result = std::move(builder).finish();
+    if (result.duplicate)
+        throw ConfigurationError(fileName, 0, QStringLiteral("damaged .ocd2 trie: a key twice"));
+    return std::move(result.lexicon);
 }
 
 } // namespace
@@ -103,26 +150,18 @@ Lexicon readMarisaDictionary(QByteArrayView bytes, const QString &fileName)
 {
     if (!bytes.startsWith(kHeader))
         throw ConfigurationError(fileName, 0, QStringLiteral("not an .ocd2 dictionary"));
+    if (bytes.size() > qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        throw ConfigurationError(fileName, 0, QStringLiteral("larger than 4 GiB"));
     const QByteArrayView body = bytes.sliced(kHeader.size());
-    if (body.size() < kSmallestTrie || !body.startsWith(kTrieHeader))
-        throw ConfigurationError(fileName, 0, QStringLiteral("truncated or foreign .ocd2 trie"));
-    // marisa reads its structures in place and wants them 8-byte aligned.
-    std::vector<std::uint64_t> aligned((std::size_t(body.size()) + 7) / 8);
-    std::memcpy(aligned.data(), body.data(), std::size_t(body.size()));
     try {
-        marisa::Trie trie;
-        trie.map(aligned.data(), std::size_t(body.size()));
-        const std::size_t trieSize = trie.io_size();
-        if (trieSize > std::size_t(body.size()))
-            throw ConfigurationError(fileName, 0, QStringLiteral("truncated .ocd2 trie"));
-        return Lexicon(
-            readEntries(trie, readValues(body.sliced(qsizetype(trieSize)), fileName), fileName));
-    } catch (const marisa::Exception &error) {
+        const MarisaTrie trie(body);
+        ValueSection values(body.sliced(trie.size()), fileName);
+        return readEntries(trie, values, bytes.size(), fileName);
+    } catch (const MarisaFormatError &error) {
         throw ConfigurationError(fileName, 0,
-                                 QStringLiteral("unreadable .ocd2 trie (%1)")
-                                     .arg(QString::fromLocal8Bit(error.error_message())));
+                                 QStringLiteral("damaged .ocd2 trie: %1").arg(error.reason()));
     } catch (const std::bad_alloc &) {
-        throw ConfigurationError(fileName, 0, QStringLiteral("unreadable .ocd2 trie"));
+        throw ConfigurationError(fileName, 0, QStringLiteral("damaged .ocd2 trie (too large)"));
     }
 }
 

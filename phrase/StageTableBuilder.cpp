@@ -22,7 +22,7 @@ using namespace format;
 
 constexpr std::uint32_t kNoEntry = kNone;
 
-std::vector<char32_t> codePointsOf(const QByteArray &utf8)
+std::vector<char32_t> codePointsOf(QByteArrayView utf8)
 {
     std::vector<char32_t> codePoints;
     for (const char32_t codePoint : utf16Of(utf8).toUcs4())
@@ -85,7 +85,8 @@ struct BuildNode {
 };
 
 struct SourceEntry {
-    const LexiconEntry *lexiconEntry;
+    const Lexicon *lexicon;
+    std::uint32_t index;
     std::uint32_t keyCodePoints;
     std::uint32_t keyUtf16Length;
 };
@@ -122,8 +123,9 @@ private:
 
     void insertLeaf(int leaf)
     {
-        for (const LexiconEntry &entry : m_leaves[std::size_t(leaf)]->entries()) {
-            const std::vector<char32_t> key = codePointsOf(entry.key);
+        const Lexicon &lexicon = *m_leaves[std::size_t(leaf)];
+        for (qsizetype index = 0; index < lexicon.size(); ++index) {
+            const std::vector<char32_t> key = codePointsOf(lexicon.key(index));
             std::uint32_t node = 0;
             std::uint32_t utf16Length = 0;
             for (const char32_t codePoint : key) {
@@ -137,7 +139,8 @@ private:
             }
             m_firstChars.push_back(key.front());
             const auto entryId = std::uint32_t(m_sources.size());
-            m_sources.push_back({&entry, std::uint32_t(key.size()), utf16Length});
+            m_sources.push_back(
+                {&lexicon, std::uint32_t(index), std::uint32_t(key.size()), utf16Length});
             m_nodes[node].terminals.emplace_back(leaf, entryId);
         }
     }
@@ -214,7 +217,7 @@ private:
     std::vector<std::uint32_t> m_pairTableOf;
 };
 
-Value appendValue(const QByteArray &utf8, QByteArray &utf8Pool, std::vector<char16_t> &utf16Pool)
+Value appendValue(QByteArrayView utf8, QByteArray &utf8Pool, std::vector<char16_t> &utf16Pool)
 {
     const QString units = utf16Of(utf8);
     Value value{};
@@ -240,18 +243,19 @@ void Builder::writeEntries(ByteWriter &out, StageHeader &header)
         if (source == kNoEntry || m_written[source].index != kNoEntry)
             continue;
         const SourceEntry &from = m_sources[source];
-        const std::vector<QByteArray> &values = from.lexiconEntry->values;
+        const Lexicon &lexicon = *from.lexicon;
+        const qsizetype valueCount = lexicon.valueCount(from.index);
+        const qsizetype keyLength = lexicon.key(from.index).size();
         Entry entry{};
-        entry.value = appendValue(values.front(), utf8Pool, utf16Pool);
-        entry.keyUtf8Length = std::uint16_t(from.lexiconEntry->key.size());
+        entry.value = appendValue(lexicon.value(from.index, 0), utf8Pool, utf16Pool);
+        entry.keyUtf8Length = std::uint16_t(keyLength);
         entry.keyUtf16Length = std::uint16_t(from.keyUtf16Length);
         entry.keyCodePoints = std::uint16_t(from.keyCodePoints);
         entry.alternativeBase = std::uint32_t(alternatives.size());
-        entry.alternativeCount = std::uint16_t(values.size() - 1);
-        for (std::size_t k = 1; k < values.size(); ++k)
-            alternatives.push_back(appendValue(values[k], utf8Pool, utf16Pool));
-        m_written[source] = {std::uint32_t(entries.size()), entry.value,
-                             from.lexiconEntry->key.size() > 0xFF};
+        entry.alternativeCount = std::uint16_t(valueCount - 1);
+        for (qsizetype k = 1; k < valueCount; ++k)
+            alternatives.push_back(appendValue(lexicon.value(from.index, k), utf8Pool, utf16Pool));
+        m_written[source] = {std::uint32_t(entries.size()), entry.value, keyLength > 0xFF};
         entries.push_back(entry);
     }
     m_valuePool = utf8Pool;
@@ -308,7 +312,8 @@ Node Builder::recordOf(std::uint32_t built) const
         node.flags |= kLongEntry;
         return node;
     }
-    node.keyUtf8Length = std::uint8_t(m_sources[source].lexiconEntry->key.size());
+    node.keyUtf8Length =
+        std::uint8_t(m_sources[source].lexicon->key(m_sources[source].index).size());
     node.valueUtf8Length = std::uint8_t(written.value.utf8Length);
     node.value = written.value.utf8Offset;
     if (written.value.utf8Length <= 4) {
@@ -594,19 +599,20 @@ void Builder::describe(StageHeader &header) const
 {
     std::uint32_t shrink = 1;
     for (const SourceEntry &source : m_sources) {
-        const LexiconEntry &entry = *source.lexiconEntry;
-        header.longestKeyUtf8 = std::max(header.longestKeyUtf8, std::uint16_t(entry.key.size()));
+        const QByteArrayView key = source.lexicon->key(source.index);
+        const QByteArrayView value = source.lexicon->value(source.index, 0);
+        header.longestKeyUtf8 = std::max(header.longestKeyUtf8, std::uint16_t(key.size()));
         header.longestKeyUtf16 =
             std::max(header.longestKeyUtf16, std::uint16_t(source.keyUtf16Length));
         header.longestKeyCodePoints =
             std::max(header.longestKeyCodePoints, std::uint16_t(source.keyCodePoints));
-        const auto valueCodePoints = std::uint32_t(codePointsOf(entry.values.front()).size());
+        const auto valueCodePoints = std::uint32_t(codePointsOf(value).size());
         if (valueCodePoints == 0)
             shrink = kNone;
         else if (shrink != kNone)
             shrink =
                 std::max(shrink, (source.keyCodePoints + valueCodePoints - 1) / valueCodePoints);
-        for (const char32_t codePoint : codePointsOf(entry.values.front())) {
+        for (const char32_t codePoint : codePointsOf(value)) {
             if (isIdsOperator(codePoint))
                 header.flags |= kValueHasIdsOperator;
         }

@@ -2,7 +2,7 @@
 
 #include "Lexicon.h"
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 
 namespace morvelle::phrase
@@ -13,6 +13,7 @@ namespace morvelle::phrase
 // lines starting with '#' are skipped; a line ends at LF, and its content at the first CR or
 // NUL, so CR LF files read as LF files. Throws ConfigurationError naming `fileName` and the line
 // for a line without a tab, a duplicate key, or an entry Lexicon::faultIn() rejects.
-Lexicon readTextDictionary(QByteArrayView bytes, const QString &fileName);
+// The lexicon keeps `bytes` (shared, not copied) and refers to its keys and values in place.
+Lexicon readTextDictionary(const QByteArray &bytes, const QString &fileName);
 
 } // namespace morvelle::phrase

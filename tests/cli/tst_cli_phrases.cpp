@@ -4,9 +4,11 @@
 // converter's.
 
 #include "CliHarness.h"
+#include "EmbeddedConfigurations.h"
 #include "RunCli.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -164,6 +166,14 @@ private slots:
         QTest::newRow("truncated ocd2")
             << R"({"conversion_chain": [{"dict": {"type": "ocd2", "file": "d.ocd2"}}]})"
             << QByteArray("OPENCC_MARISA_0.2.5\x01\x02", 21) << QByteArray("d.ocd2");
+        // A flag of the trie's links changed: marisa's own reader crashes on it.
+        QFile standard(morvelle::phrase::embeddedDictionaryFolder() + "/STCharacters.ocd2");
+        QVERIFY(standard.open(QIODevice::ReadOnly));
+        QByteArray damaged = standard.readAll();
+        damaged[7757] = '\x01';
+        QTest::newRow("a damaged ocd2 trie")
+            << R"({"conversion_chain": [{"dict": {"type": "ocd2", "file": "d.ocd2"}}]})" << damaged
+            << QByteArray("d.ocd2: damaged .ocd2 trie: ");
     }
 
     void brokenConfigurationLeavesTheOutput()

@@ -6,6 +6,7 @@
 #include "TextConverter.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <vector>
 
@@ -15,6 +16,14 @@ namespace phrase_testing
 inline QString fixture(const QString &name)
 {
     return QStringLiteral(MORVELLE_PHRASE_FIXTURES "/") + name;
+}
+
+inline QByteArray readFixture(const QString &name)
+{
+    QFile file(fixture(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the fixture %s", qPrintable(name));
+    return file.readAll();
 }
 
 inline QByteArray convertUtf8(const morvelle::TextConverter &converter, const QByteArray &text)

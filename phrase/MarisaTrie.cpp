@@ -1,0 +1,397 @@
+#include "MarisaTrie.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+namespace morvelle::phrase
+{
+
+namespace
+{
+
+constexpr QByteArrayView kTrieHeader = QByteArrayView("We love Marisa.\0", 16);
+// A tail's end flags, and a next trie's labels, hold offsets and node ids of 32 bits.
+constexpr std::uint64_t kLargestId = 0xFFFFFFFFu;
+
+[[noreturn]] void fail(const QString &reason)
+{
+    throw MarisaFormatError(reason);
+}
+
+// Reads the trie's bytes front to back, never past their end, keeping marisa's 8-byte
+// alignment (relative to the trie's start).
+class Cursor
+{
+public:
+    explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    qsizetype at() const { return m_at; }
+
+    QByteArrayView take(std::uint64_t size, const char *what)
+    {
+        if (size > std::uint64_t(m_bytes.size() - m_at))
+            fail(QStringLiteral("truncated: %1 runs past the end of the file")
+                     .arg(QLatin1String(what)));
+        const QByteArrayView taken = m_bytes.sliced(m_at, qsizetype(size));
+        m_at += qsizetype(size);
+        return taken;
+    }
+
+    template <typename Integer> Integer integer(const char *what)
+    {
+        const QByteArrayView raw = take(sizeof(Integer), what);
+        Integer value = 0;
+        for (qsizetype k = qsizetype(sizeof(Integer)) - 1; k >= 0; --k)
+            value = Integer((std::uint64_t(value) << 8) | uchar(raw[k]));
+        return value;
+    }
+
+    // A marisa vector: its size in bytes, its elements, then padding to 8 bytes.
+    QByteArrayView vector(std::size_t elementSize, const char *what)
+    {
+        const auto bytes = integer<std::uint64_t>(what);
+        if (bytes % elementSize != 0)
+            fail(QStringLiteral("a size that is no multiple of its elements in %1")
+                     .arg(QLatin1String(what)));
+        const QByteArrayView elements = take(bytes, what);
+        take((8 - bytes % 8) % 8, what);
+        return elements;
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
+
+// A bit vector's bits, with a rank index of our own: the 1s before each 64-bit word.
+class Bits
+{
+public:
+    Bits() = default;
+
+    // marisa's layout: the words, the size in bits, the count of 1s, then its rank and select
+    // indexes, which are skipped (ranks are 12-byte records, selects 4-byte positions).
+    Bits(Cursor &cursor, const char *what)
+    {
+        m_words = cursor.vector(8, what);
+        const auto size = cursor.integer<std::uint32_t>(what);
+        const auto ones = cursor.integer<std::uint32_t>(what);
+        cursor.vector(12, what);
+        cursor.vector(4, what);
+        cursor.vector(4, what);
+        if (size > std::uint64_t(m_words.size()) * 8)
+            fail(QStringLiteral("more bits than words in %1").arg(QLatin1String(what)));
+        m_size = size;
+        m_ranks.reserve(std::size_t(size / 64) + 1);
+        std::uint32_t counted = 0;
+        for (std::uint64_t word = 0; word * 64 < size; ++word) {
+            m_ranks.push_back(counted);
+            counted += std::uint32_t(std::popcount(wordAt(word)));
+        }
+        m_ranks.push_back(counted);
+        if (counted != ones)
+            fail(QStringLiteral("a wrong count of 1s in %1").arg(QLatin1String(what)));
+        m_ones = ones;
+    }
+
+    std::uint64_t size() const { return m_size; }
+    std::uint64_t ones() const { return m_ones; }
+    bool empty() const { return m_size == 0; }
+
+    // Bits beyond the size are 0, whatever the word holds.
+    bool operator[](std::uint64_t i) const
+    {
+        return i < m_size && ((wordAt(i / 64) >> (i % 64)) & 1);
+    }
+
+    // The 1s before bit i (i <= size).
+    std::uint64_t rank(std::uint64_t i) const
+    {
+        const std::uint64_t word = i / 64;
+        const std::uint64_t below = i % 64 == 0 ? 0 : wordAt(word) & ((1ull << (i % 64)) - 1);
+        return m_ranks[std::size_t(word)] + std::uint64_t(std::popcount(below));
+    }
+
+private:
+    // Only the bits below the size count (word * 64 < size).
+    std::uint64_t wordAt(std::uint64_t word) const
+    {
+        std::uint64_t value = 0;
+        for (int k = 7; k >= 0; --k)
+            value = (value << 8) | uchar(m_words[qsizetype(word * 8) + k]);
+        const std::uint64_t valid = m_size - word * 64;
+        return valid >= 64 ? value : value & ((1ull << valid) - 1);
+    }
+
+    QByteArrayView m_words;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_ones = 0;
+    std::vector<std::uint32_t> m_ranks;
+};
+
+// marisa's packed vector of small integers: `width` bits each, little-endian across words.
+class PackedIntegers
+{
+public:
+    explicit PackedIntegers(Cursor &cursor)
+    {
+        m_words = cursor.vector(8, "the link extras");
+        m_width = cursor.integer<std::uint32_t>("the link extras");
+        const auto mask = cursor.integer<std::uint32_t>("the link extras");
+        m_count = cursor.integer<std::uint64_t>("the link extras");
+        if (m_width > 32 || mask != (m_width == 0 ? 0 : 0xFFFFFFFFu >> (32 - m_width)))
+            fail(QStringLiteral("the link extras have a width of %1 bits").arg(m_width));
+        if (m_width != 0 && m_count > std::uint64_t(m_words.size()) * 8 / m_width)
+            fail(QStringLiteral("the link extras hold more values than bits"));
+    }
+
+    std::uint64_t count() const { return m_count; }
+
+    // i < count(): its bits lie within the words.
+    std::uint32_t operator[](std::uint64_t i) const
+    {
+        const std::uint64_t first = i * m_width;
+        const std::uint64_t bytes = (first % 8 + m_width + 7) / 8;
+        std::uint64_t value = 0;
+        for (std::uint64_t k = 0; k < bytes; ++k)
+            value |= std::uint64_t(uchar(m_words[qsizetype(first / 8 + k)])) << (8 * k);
+        value >>= first % 8;
+        return std::uint32_t(m_width == 32 ? value : value & ((1ull << m_width) - 1));
+    }
+
+private:
+    QByteArrayView m_words;
+    std::uint32_t m_width = 0;
+    std::uint64_t m_count = 0;
+};
+
+// Restores labels into one key, within its limits.
+class KeyText
+{
+public:
+    KeyText(qsizetype longest, qsizetype most) : m_longest(longest), m_most(most) {}
+
+    void push(char byte)
+    {
+        if (qsizetype(m_text.size()) >= m_longest)
+            fail(QStringLiteral("a key is longer than %1 bytes").arg(m_longest));
+        m_text.push_back(byte);
+    }
+
+    void truncate(std::size_t length) { m_text.resize(length); }
+    QByteArrayView text() const { return QByteArrayView(m_text.data(), qsizetype(m_text.size())); }
+    std::size_t length() const { return m_text.size(); }
+
+    QByteArrayView finishKey()
+    {
+        m_emitted += qsizetype(m_text.size());
+        if (m_emitted > m_most)
+            fail(QStringLiteral("the keys hold more text than a file of this size can"));
+        return QByteArrayView(m_text.data(), qsizetype(m_text.size()));
+    }
+
+private:
+    std::vector<char> m_text;
+    qsizetype m_longest;
+    qsizetype m_most;
+    qsizetype m_emitted = 0;
+};
+
+// A label of the tail: from `offset` to its NUL, or (a binary tail) to its end flag.
+void appendTailLabel(QByteArrayView tail, const Bits &ends, std::uint64_t offset, KeyText &key)
+{
+    if (offset >= std::uint64_t(tail.size()))
+        fail(QStringLiteral("a link points past the tail"));
+    for (auto at = qsizetype(offset);; ++at) {
+        if (at == tail.size())
+            fail(QStringLiteral("a label in the tail has no end"));
+        if (ends.empty() && tail[at] == '\0') {
+            if (at == qsizetype(offset))
+                fail(QStringLiteral("a label in the tail is empty"));
+            return;
+        }
+        key.push(tail[at]);
+        if (!ends.empty() && ends[std::uint64_t(at)])
+            return;
+    }
+}
+
+} // namespace
+
+// One trie of the chain: the keys' trie first, then the tries of the links' labels (each
+// spelled backwards, so that walking up from a node reads a label forwards).
+struct MarisaTrie::Tail {
+    QByteArrayView bytes;
+    Bits ends; // none: each label ends at a NUL
+};
+
+struct MarisaTrie::Level {
+    Bits louds;
+    Bits terminals;
+    Bits links;
+    QByteArrayView labels; // a byte a node
+    std::unique_ptr<PackedIntegers> extras;
+    std::uint64_t nodes = 0;
+    // Worked out from the LOUDS: where each node's children start (nodes + 1 of them, children
+    // being consecutive), and each node's parent.
+    std::vector<std::uint32_t> firstChild;
+    std::vector<std::uint32_t> parent;
+
+    // A linked node's label: an offset in the tail, or a node of the next trie.
+    std::uint64_t link(std::uint64_t node) const
+    {
+        const std::uint64_t rank = links.rank(node);
+        if (rank >= extras->count())
+            fail(QStringLiteral("a link has no extra bits"));
+        return std::uint64_t(uchar(labels[qsizetype(node)])) |
+               (std::uint64_t((*extras)[rank]) << 8);
+    }
+
+    // The LOUDS is "10", then for each node in turn a 1 for each child and a 0, then a 0. A
+    // node whose list comes before it was named a child is no part of the tree.
+    void readShape(bool keysLevel)
+    {
+        if (louds.size() < 2 || !louds[0] || louds[1])
+            fail(QStringLiteral("the trie does not start with its root"));
+        nodes = louds.ones();
+        // Only the keys' trie marks where keys end.
+        if (nodes > kLargestId || std::uint64_t(labels.size()) != nodes || links.size() != nodes ||
+            (keysLevel ? terminals.size() < nodes : !terminals.empty()))
+            fail(QStringLiteral("the trie's parts disagree on its number of nodes"));
+        firstChild.assign(std::size_t(nodes) + 1, 0);
+        parent.assign(std::size_t(nodes), 0);
+        std::uint64_t named = 1; // the root; children are numbered from 1 on
+        std::uint64_t bit = 2;
+        for (std::uint64_t node = 0; node < nodes; ++node) {
+            if (node >= named)
+                fail(QStringLiteral("the trie's nodes do not form one tree"));
+            firstChild[std::size_t(node)] = std::uint32_t(named);
+            while (louds[bit]) {
+                if (named >= nodes)
+                    fail(QStringLiteral("the trie's nodes do not form one tree"));
+                parent[std::size_t(named++)] = std::uint32_t(node);
+                ++bit;
+            }
+            if (bit >= louds.size())
+                fail(QStringLiteral("the trie's LOUDS ends early"));
+            ++bit; // the 0 that ends the list
+        }
+        firstChild[std::size_t(nodes)] = std::uint32_t(named);
+        if (named != nodes)
+            fail(QStringLiteral("the trie's nodes do not form one tree"));
+    }
+};
+
+MarisaTrie::~MarisaTrie() = default;
+
+MarisaTrie::MarisaTrie(QByteArrayView bytes)
+{
+    Cursor cursor(bytes);
+    if (!bytes.startsWith(kTrieHeader))
+        fail(QStringLiteral("truncated or foreign: no marisa trie"));
+    cursor.take(kTrieHeader.size(), "the trie's header");
+    for (;;) {
+        if (int(m_levels.size()) == kMostTries)
+            fail(QStringLiteral("more than %1 levels of tries").arg(kMostTries));
+        auto level = std::make_unique<Level>();
+        level->louds = Bits(cursor, "the LOUDS");
+        level->terminals = Bits(cursor, "the terminal flags");
+        level->links = Bits(cursor, "the link flags");
+        level->labels = cursor.vector(1, "the labels");
+        level->extras = std::make_unique<PackedIntegers>(cursor);
+        const QByteArrayView tail = cursor.vector(1, "the tail");
+        Bits tailEnds(cursor, "the tail's end flags");
+        level->readShape(m_levels.empty());
+        const bool last = level->links.ones() == 0 || !tail.isEmpty();
+        m_levels.push_back(std::move(level));
+        if (last) {
+            m_tail = std::make_unique<Tail>(Tail{tail, std::move(tailEnds)});
+            break;
+        }
+    }
+    // Each level ends with its cache and two words, the innermost level's first.
+    for (std::size_t k = 0; k < m_levels.size(); ++k) {
+        cursor.vector(12, "the cache");
+        cursor.integer<std::uint32_t>("the trie's end");
+        cursor.integer<std::uint32_t>("the trie's end");
+    }
+    m_size = cursor.at();
+}
+
+std::size_t MarisaTrie::keyCount() const
+{
+    return std::size_t(m_levels.front()->terminals.rank(m_levels.front()->nodes));
+}
+
+void MarisaTrie::forEachKey(const std::function<void(QByteArrayView key, std::size_t id)> &take,
+                            qsizetype longestKey, qsizetype mostKeyBytes) const
+{
+    KeyText key(longestKey, mostKeyBytes);
+    // The label of `node` in level `at`, appended: a byte, or a link into the tail or the next
+    // level, whose walk goes up to a child of its root.
+    const std::function<void(std::size_t, std::uint64_t)> label = [&](std::size_t at,
+                                                                      std::uint64_t node) {
+        const Level &level = *m_levels[at];
+        if (!level.links[node]) {
+            key.push(level.labels[qsizetype(node)]);
+            return;
+        }
+        const std::uint64_t link = level.link(node);
+        if (at + 1 == m_levels.size()) {
+            appendTailLabel(m_tail->bytes, m_tail->ends, link, key);
+            return;
+        }
+        const Level &next = *m_levels[at + 1];
+        if (link == 0 || link >= next.nodes)
+            fail(QStringLiteral("a link points to no node of the next trie"));
+        for (std::uint64_t up = link;; up = next.parent[std::size_t(up)]) {
+            label(at + 1, up);
+            if (next.parent[std::size_t(up)] == 0)
+                break;
+        }
+    };
+    const Level &top = *m_levels.front();
+    // Depth first, each node's children in the order of their labels' first bytes (marisa may
+    // keep them in another order), so that the keys come sorted.
+    struct Visit {
+        std::vector<std::pair<uchar, std::uint32_t>> children; // first byte, node
+        std::size_t next = 0;
+        std::size_t keyLength = 0;
+    };
+    const auto childrenOf = [&](std::uint64_t node, Visit &visit) {
+        for (std::uint64_t child = top.firstChild[std::size_t(node)];
+             child < top.firstChild[std::size_t(node) + 1]; ++child) {
+            const std::size_t before = key.length();
+            label(0, child);
+            if (key.length() == before)
+                fail(QStringLiteral("a label is empty"));
+            visit.children.emplace_back(uchar(key.text()[qsizetype(before)]), std::uint32_t(child));
+            key.truncate(before);
+        }
+        std::stable_sort(visit.children.begin(), visit.children.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+    };
+    std::vector<Visit> path(1);
+    if (top.terminals[0])
+        take(key.finishKey(), std::size_t(top.terminals.rank(0)));
+    childrenOf(0, path.back());
+    while (!path.empty()) {
+        Visit &visit = path.back();
+        if (visit.next == visit.children.size()) {
+            key.truncate(visit.keyLength);
+            path.pop_back();
+            continue;
+        }
+        const std::uint32_t node = visit.children[visit.next++].second;
+        Visit deeper;
+        deeper.keyLength = key.length();
+        label(0, node);
+        if (top.terminals[node])
+            take(key.finishKey(), std::size_t(top.terminals.rank(node)));
+        childrenOf(node, deeper);
+        path.push_back(std::move(deeper));
+    }
+}
+
+} // namespace morvelle::phrase
