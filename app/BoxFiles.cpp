@@ -1,5 +1,6 @@
 #include "BoxFiles.h"
 
+#include "BoxCharacters.h"
 #include "BoxText.h"
 #include "BusyCursor.h"
 #include "ErrorBox.h"
@@ -70,6 +71,13 @@ void BoxFiles::open(MemoEdit &box, const QString &path)
         return;
     }
     const TextFileContent &content = *read;
+    if (const qsizetype refused = firstCharacterABoxCannotHold(content.text); refused >= 0) {
+        showErrorSentence(
+            QStringLiteral("文件“%1”里有 %2，文本框无法原样保存这个字符，所以没有"
+                           "打开。请用 morvelle-convert 转换这个文件。")
+                .arg(QFileInfo(path).fileName(), describeCharacter(content.text, refused)));
+        return;
+    }
     replaceBoxText(box, content.text);
     box.marks().clear();
     originOf(box) = {QFileInfo(path).absoluteFilePath(), content.crLf};

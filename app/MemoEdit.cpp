@@ -1,6 +1,8 @@
 #include "MemoEdit.h"
 
+#include "BoxCharacters.h"
 #include "BusyCursor.h"
+#include "ErrorBox.h"
 #include "UndoBudget.h"
 
 #include <QContextMenuEvent>
@@ -289,6 +291,13 @@ void MemoEdit::dropEvent(QDropEvent *event)
     emit fileDropped(file);
 }
 
+QMimeData *MemoEdit::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData; // handed to the caller, as Qt's own is
+    data->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    return data;
+}
+
 void MemoEdit::insertFromMimeData(const QMimeData *source)
 {
     if (isReadOnly() || !source || !source->hasText()) {
@@ -296,6 +305,12 @@ void MemoEdit::insertFromMimeData(const QMimeData *source)
         return;
     }
     const QString text = source->text();
+    if (const qsizetype refused = firstCharacterABoxCannotHold(text); refused >= 0) {
+        showErrorSentence(QStringLiteral("要粘贴的文字里有 %1，文本框无法原样保存这个字符，所以没有"
+                                         "粘贴。")
+                              .arg(describeCharacter(text, refused)));
+        return;
+    }
     const BusyCursor busy(BusyCursor::isLong(text.size()));
     QTextCursor cursor = textCursor();
     const int anchor = cursor.anchor();

@@ -46,7 +46,12 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // QPlainTextEdit builds a whole second document of the text first, which doubles the time
     // of a large paste; the text goes in the same, paragraphs and line breaks alike.
+    // Text holding a character the box cannot keep as it is (BoxCharacters.h) is refused with a
+    // message.
     void insertFromMimeData(const QMimeData *source) override;
+    // Copy, cut and drag give the characters exactly as the box holds them (Qt's own turns
+    // U+00A0 into a space and U+2028 into a line feed); paragraphs end in '\n'.
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     // Undo and redo, with the busy cursor where a step of the history is large.

@@ -121,14 +121,15 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
-    // A paste goes straight into the document, and gives what the stock box's paste gives.
+    // A paste goes straight into the document, and gives what the stock box's paste gives (U+2029,
+    // which the box cannot hold as it is, is refused: tst_window_clipboard).
     void pasteKeepsParagraphsAndLineBreaks()
     {
         TForm1 form;
         showAndActivate(form);
         QPlainTextEdit &upper = box(form, "Memo1");
         QPlainTextEdit stock;
-        const QString text = QStringLiteral("一\r\n二\r三\n\n四 五 六 七\t八 ") +
+        const QString text = QStringLiteral("一\r\n二\r三\n\n四　五 六 七\t八 ") +
                              QStringLiteral("汉\n").repeated(1000);
         for (QPlainTextEdit *target : {&upper, &stock}) {
             target->setPlainText(QStringLiteral("前后"));
