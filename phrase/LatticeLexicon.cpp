@@ -15,8 +15,8 @@ namespace
 void collectKeys(const DictionaryTree &tree, QSet<QByteArray> &keys)
 {
     if (!tree.isGroup()) {
-        for (const LexiconEntry &entry : tree.lexicon->entries())
-            keys.insert(entry.key);
+        for (qsizetype k = 0; k < tree.lexicon->size(); ++k)
+            keys.insert(tree.lexicon->key(k).toByteArray());
         return;
     }
     for (const DictionaryTree &child : tree.children)
@@ -67,9 +67,10 @@ LatticeLexicon buildLatticeLexicon(const DictionaryTree *phrases, const LatticeS
         collectKeys(*phrases, phraseKeys);
     QHash<QByteArray, double> frequencies;
     double total = 0;
-    for (const LexiconEntry &entry : settings.vocabulary->entries()) {
-        const double frequency = entry.values.front().toDouble();
-        frequencies.insert(entry.key, frequency);
+    const Lexicon &vocabulary = *settings.vocabulary;
+    for (qsizetype k = 0; k < vocabulary.size(); ++k) {
+        const double frequency = vocabulary.value(k, 0).toDouble();
+        frequencies.insert(vocabulary.key(k).toByteArray(), frequency);
         total += frequency;
     }
     total = std::max(total, 1.0);
