@@ -8,6 +8,41 @@
 BoxMarks::BoxMarks(QPlainTextEdit &box) : QObject(&box), m_box(box)
 {
     connect(box.document(), &QTextDocument::contentsChange, this, &BoxMarks::followEdit);
+    // A new step drops what was recorded for the steps it replaces (those that were undone).
+    connect(box.document(), &QTextDocument::undoCommandAdded, this, [this] {
+        m_markedSteps.erase(m_markedSteps.lower_bound(currentStep()), m_markedSteps.end());
+    });
+    // The history started afresh (the undo budget, setPlainText): no step is left to go back to.
+    connect(box.document(), &QTextDocument::undoAvailable, this, [this](bool available) {
+        if (!available && !m_box.document()->isRedoAvailable())
+            m_markedSteps.clear();
+    });
+}
+
+int BoxMarks::currentStep() const
+{
+    return m_box.document()->availableUndoSteps();
+}
+
+void BoxMarks::recordBefore()
+{
+    m_markedSteps.erase(m_markedSteps.upper_bound(currentStep()), m_markedSteps.end());
+    m_markedSteps[currentStep()] = m_marks;
+}
+
+void BoxMarks::recordAfter()
+{
+    m_markedSteps[currentStep()] = m_marks;
+}
+
+void BoxMarks::restoreForCurrentStep()
+{
+    const auto found = m_markedSteps.find(currentStep());
+    if (found == m_markedSteps.end())
+        return;
+    m_marks = found->second;
+    redraw();
+    emit countChanged();
 }
 
 void BoxMarks::setMarks(const std::vector<morvelle::MarkedSpan> &marks)
@@ -56,6 +91,7 @@ qsizetype BoxMarks::markAt(int position) const
 void BoxMarks::choose(qsizetype mark, const QString &candidate)
 {
     const Mark chosen = m_marks.at(size_t(mark));
+    recordBefore();
     m_marks.erase(m_marks.begin() + mark); // before the edit, so it does not follow it
     QTextCursor cursor(m_box.document());
     cursor.setPosition(chosen.start);
@@ -63,6 +99,7 @@ void BoxMarks::choose(qsizetype mark, const QString &candidate)
     cursor.beginEditBlock();
     cursor.insertText(candidate);
     cursor.endEditBlock();
+    recordAfter();
     redraw();
     emit countChanged();
 }

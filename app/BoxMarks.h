@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 class QPlainTextEdit;
@@ -50,6 +51,13 @@ public:
     // the others stay.
     void choose(qsizetype mark, const QString &candidate);
 
+    // The marks go with the steps of the box's undo history that set them: call recordBefore()
+    // and recordAfter() around such a step (a conversion), and restoreForCurrentStep() after an
+    // undo or a redo, which brings back the marks of the step it lands on.
+    void recordBefore();
+    void recordAfter();
+    void restoreForCurrentStep();
+
 signals:
     void countChanged();
 
@@ -66,7 +74,10 @@ private:
     bool textIsAt(const Mark &mark) const;
     void redraw();
 
+    int currentStep() const;
+
     QPlainTextEdit &m_box;
-    std::vector<Mark> m_marks; // in text order
+    std::vector<Mark> m_marks;                      // in text order
+    std::map<int, std::vector<Mark>> m_markedSteps; // by the undo history's step
     bool m_shown = true;
 };

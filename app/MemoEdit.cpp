@@ -23,15 +23,60 @@ MemoEdit::MemoEdit(QWidget *parent)
 {
 }
 
+namespace
+{
+
+// The lines of a laid-out paragraph at `top` that the area from `areaTop` to `areaBottom`
+// shows, as [first, end): found by halving, as a long paragraph has thousands of lines.
+std::pair<int, int> linesInSight(const QTextLayout &layout, qreal top, qreal areaTop,
+                                 qreal areaBottom)
+{
+    const auto firstBelow = [&layout, top](qreal y, bool byBottom) {
+        int low = 0;
+        int high = layout.lineCount();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            const QTextLine line = layout.lineAt(middle);
+            const qreal edge = top + line.y() + (byBottom ? line.height() : 0);
+            if (edge < y)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    return {firstBelow(areaTop, true), firstBelow(areaBottom, false)};
+}
+
+} // namespace
+
+// The character under the point, found on its line by its drawn extent: in a right-to-left
+// paragraph the character left of a place between characters is the one after it, and a
+// character with combining marks after it is one cluster, drawn as one.
 qsizetype MemoEdit::markUnder(const QPoint &point) const
 {
     if (!m_marks.isShown())
         return -1;
-    // The nearest place between characters; the character under the point is on its side.
-    const QTextCursor between = cursorForPosition(point);
-    const int position = between.position();
-    const bool leftOfIt = point.x() < cursorRect(between).x();
-    return m_marks.markAt(leftOfIt ? position - 1 : position);
+    const QTextBlock block = cursorForPosition(point).block();
+    if (!block.isValid() || !block.layout())
+        return -1;
+    const QTextLayout &layout = *block.layout();
+    const QPointF inBlock =
+        QPointF(point) - blockBoundingGeometry(block).translated(contentOffset()).topLeft();
+    const int index = linesInSight(layout, 0, inBlock.y(), inBlock.y()).first;
+    if (index >= layout.lineCount())
+        return -1;
+    const QTextLine line = layout.lineAt(index);
+    if (inBlock.y() < line.y())
+        return -1;
+    const int character = line.xToCursor(inBlock.x(), QTextLine::CursorOnCharacter);
+    const int next = layout.nextCursorPosition(character);
+    const qreal one = line.cursorToX(character);
+    const qreal other = line.cursorToX(next);
+    if (next <= character || inBlock.x() < std::min(one, other) ||
+        inBlock.x() > std::max(one, other))
+        return -1; // beside the line's text, under no character
+    return m_marks.markAt(block.position() + character);
 }
 
 qsizetype MemoEdit::markAtTextCursor() const
@@ -133,33 +178,6 @@ void MemoEdit::paintEvent(QPaintEvent *event)
     }
 }
 
-namespace
-{
-
-// The lines of a laid-out paragraph at `top` that the area from `areaTop` to `areaBottom`
-// shows, as [first, end): found by halving, as a long paragraph has thousands of lines.
-std::pair<int, int> linesInSight(const QTextLayout &layout, qreal top, qreal areaTop,
-                                 qreal areaBottom)
-{
-    const auto firstBelow = [&layout, top](qreal y, bool byBottom) {
-        int low = 0;
-        int high = layout.lineCount();
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            const QTextLine line = layout.lineAt(middle);
-            const qreal edge = top + line.y() + (byBottom ? line.height() : 0);
-            if (edge < y)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low;
-    };
-    return {firstBelow(areaTop, true), firstBelow(areaBottom, false)};
-}
-
-} // namespace
-
 // Only the lines in sight, and only the marks on them: a paragraph of megabytes has hundreds of
 // thousands of each, and this runs on every paint, cursor blinks included.
 void MemoEdit::drawMarks(QPainter &painter, const QTextBlock &block, const QRectF &bounds,
@@ -216,6 +234,7 @@ void MemoEdit::keyPressEvent(QKeyEvent *event)
     if (event == QKeySequence::Undo || event == QKeySequence::Redo) {
         const BusyCursor busy(stepsAreLong());
         QPlainTextEdit::keyPressEvent(event);
+        m_marks.restoreForCurrentStep();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -231,12 +250,14 @@ void MemoEdit::undoStep()
 {
     const BusyCursor busy(stepsAreLong());
     undo();
+    m_marks.restoreForCurrentStep();
 }
 
 void MemoEdit::redoStep()
 {
     const BusyCursor busy(stepsAreLong());
     redo();
+    m_marks.restoreForCurrentStep();
 }
 
 void MemoEdit::mouseDoubleClickEvent(QMouseEvent *event)

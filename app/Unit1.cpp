@@ -318,8 +318,10 @@ void TForm1::convertBox(const MemoEdit &source, MemoEdit &target, const QString 
     if (!choice.problem.isEmpty())
         showErrorSentence(choice.problem);
     const morvelle::ConvertedText converted = morvelle::convertWithMarks(*choice.converter, text);
+    target.marks().recordBefore();
     replaceBoxText(target, converted.text);
     target.marks().setMarks(converted.marks);
+    target.marks().recordAfter();
     m_files->carryLineBreaks(source, target);
     (&target == ui->Memo1 ? m_upperConversion : m_lowerConversion) = conversionId;
 }

@@ -5,7 +5,10 @@
 // marks) with the core alone.
 //
 //   bench_window [MB ...]            (default: 2 20, run in this order)
-//   bench_window --undo MB CLICKS    memory held after CLICKS conversions of an MB paste
+//   bench_window --undo MB CLICKS [STANDARD]
+//                                    memory held after CLICKS conversions of an MB paste, with
+//                                    the selector's entry STANDARD (0, the built-in dictionaries,
+//                                    by default; 1, s2t with its marks)
 //   bench_window --shapes [WORD]     8 MB of short lines and one 10 MB line (those whose name
 //                                    holds WORD): paste and convert
 //   bench_window --idle MB           one MB paragraph converted phrase by phrase (s2t): the
@@ -227,12 +230,13 @@ struct Window {
 };
 
 // Each conversion is one undo step of the lower box; what the history keeps must stay bounded.
-void runUndo(const QString &source, int megabytes, int clicks)
+void runUndo(const QString &source, int megabytes, int clicks, int standard)
 {
     const QString text = textOfLength(source, megabytes * kCharactersPerMegabyte);
-    Window window;
+    Window window(standard);
     window.paste(text);
-    std::printf("undo: %d MB pasted, resident %.1f MB\n", megabytes, residentMegabytes());
+    std::printf("undo: %d MB pasted, standard %d, resident %.1f MB\n", megabytes, standard,
+                residentMegabytes());
     for (int click = 1; click <= clicks; ++click) {
         window.convert();
         if (click == 1 || click % 10 == 0 || click == clicks)
@@ -390,6 +394,7 @@ void runPastes(const QString &source, int megabytes, int count)
     QGuiApplication::clipboard()->setText(text);
     window.upper->clear();
     for (int paste = 1; paste <= count; ++paste) {
+        window.upper->selectAll(); // each paste replaces the last, as a user brings text after text
         window.upper->paste();
         showPending(*window.upper);
         if (paste == 1 || paste % 5 == 0 || paste == count)
@@ -427,9 +432,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--undo") {
+    if ((argc == 4 || argc == 5) && QByteArray(argv[1]) == "--undo") {
         runUndo(loadBenchText("bench_window"), QByteArray(argv[2]).toInt(),
-                QByteArray(argv[3]).toInt());
+                QByteArray(argv[3]).toInt(), argc == 5 ? QByteArray(argv[4]).toInt() : 0);
         return 0;
     }
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();

@@ -16,7 +16,8 @@ core=${MORVELLE_BENCH_CORE:-12}
 round=1
 while [ "$round" -le "$rounds" ]; do
     for program in "$baseline" "$candidate"; do
-        for mode in "--idle 3" "--line 10" "--pastes 50 15" "--undo 50 20" "--clicks 50 5"; do
+        for mode in "--idle 3" "--line 10" "--pastes 50 15" "--undo 50 20" "--undo 50 20 1" \
+            "--clicks 50 5"; do
             echo "== round $round, $program $mode"
             # shellcheck disable=SC2086
             taskset -c "$core" "$program" $mode 2>/dev/null

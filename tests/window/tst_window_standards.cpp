@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 
@@ -406,6 +408,88 @@ private slots:
         QCOMPARE(lower.markUnder(comma), -1);
         const std::unique_ptr<QMenu> plain(lower.contextMenuAt(comma));
         QVERIFY(choicesIn(*plain).isEmpty());
+    }
+
+    // The tooltip and the menu answer from every part of the marked character: where a
+    // right-to-left paragraph holds it, and where combining marks follow it (drawn with it as one).
+    void markAnswersFromAllOfItsCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("left to right") << QStringLiteral("他说干，就干");
+        QTest::newRow("right to left, Hebrew") << QStringLiteral("שלום 干 שלום");
+        QTest::newRow("right to left, Arabic") << QStringLiteral("مرحبا 台 مرحبا");
+        QTest::newRow("a combining mark after it") << QStringLiteral("干\u0301\u0323了");
+    }
+
+    void markAnswersFromAllOfItsCharacter()
+    {
+        QFETCH(QString, text);
+        TForm1 form;
+        showAndActivate(form);
+        selector(form).setCurrentIndex(1);
+        box(form, "Memo1").setPlainText(text);
+        click(form, "Button3");
+        MemoEdit &lower = box(form, "Memo2");
+        QVERIFY(lower.marks().count() > 0);
+        const int start = lower.marks().startOf(0);
+        // The character's drawn extent, from its line.
+        const QTextBlock block = lower.document()->findBlock(start);
+        const QTextLayout &layout = *block.layout();
+        const int inBlock = start - block.position();
+        const QTextLine line = layout.lineForTextPosition(inBlock);
+        const qreal one = line.cursorToX(inBlock);
+        const qreal other = line.cursorToX(layout.nextCursorPosition(inBlock));
+        // The box's cursor rectangle at the start stands where the line puts that place.
+        QTextCursor at(lower.document());
+        at.setPosition(start);
+        const QRect startRect = lower.cursorRect(at);
+        const QPointF origin(startRect.x() - one, startRect.y() - line.y());
+        const int y = startRect.center().y();
+        const qreal left = origin.x() + std::min(one, other);
+        const qreal width = std::abs(other - one);
+        QVERIFY(width > 4);
+        for (const qreal part : {0.1, 0.5, 0.9}) {
+            const QPoint point(int(left + part * width), y);
+            QCOMPARE(lower.markUnder(point), 0);
+            QHelpEvent help(QEvent::ToolTip, point, lower.viewport()->mapToGlobal(point));
+            QCoreApplication::sendEvent(lower.viewport(), &help);
+            QVERIFY2(QToolTip::text().contains(lower.marks().candidatesOf(0).value(1)),
+                     qPrintable(QToolTip::text()));
+            const std::unique_ptr<QMenu> menu(lower.contextMenuAt(point));
+            QVERIFY(!choicesIn(*menu).isEmpty());
+        }
+    }
+
+    // Undo and redo of a conversion bring back that state's marks; an undone choice brings back
+    // the mark it removed.
+    void undoAndRedoBringBackTheirMarks()
+    {
+        TForm1 form;
+        convertWithPhrases(form);
+        MemoEdit &lower = box(form, "Memo2");
+        const QList<MarkPlace> first = placesOf(lower.marks());
+        QVERIFY(first.size() >= 2);
+        box(form, "Memo1").setPlainText(QStringLiteral("台风发表了意见，它干了"));
+        click(form, "Button3");
+        const QList<MarkPlace> second = placesOf(lower.marks());
+        QVERIFY(second != first && !second.isEmpty());
+
+        lower.setFocus();
+        QTest::keyClick(&lower, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(placesOf(lower.marks()), first);
+        QCOMPARE(lower.marks().candidatesOf(0), coreResult("s2t", kSimplified).marks[0].candidates);
+        QTest::keyClick(&lower, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(placesOf(lower.marks()), second);
+
+        const std::unique_ptr<QMenu> menu(lower.contextMenuAt(pointOver(lower, second[0].start)));
+        menu->actions().first()->trigger();
+        QCOMPARE(lower.marks().count(), qsizetype(second.size() - 1));
+        QTest::keyClick(&lower, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(placesOf(lower.marks()), second);
+        QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(),
+                 QStringLiteral("%1 处可选").arg(second.size()));
+        QTest::keyClick(&lower, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(lower.marks().count(), qsizetype(second.size() - 1));
     }
 
     // From the keyboard the menu is about the mark at the text cursor; Shift+F10 opens it as the
