@@ -86,6 +86,9 @@ public:
     // A stretch of words that nothing cuts apart is cut after this many characters, so that a
     // stream of them settles.
     static constexpr std::size_t kLongestReading = 256;
+    // The most characters read at once: more than twice the above, so that a window always
+    // holds a place apart to go on from.
+    static constexpr std::size_t kWindow = 4096;
 
 private:
     struct Edge {
@@ -94,25 +97,28 @@ private:
         bool phrase;
     };
 
-    // The characters of a block: where each starts, in units from the text's start, and one
-    // more for the block's end.
-    void decodeBlock(const Unit *from, const Unit *to)
+    // The characters of a window of a block, at most kWindow of them from `from`: where each
+    // starts, in units from the text's start, and one more for where the window ends. Returns
+    // that end.
+    const Unit *decodeWindow(const Unit *from, const Unit *to)
     {
         m_codePoints.clear();
         m_offsets.clear();
-        for (const Unit *at = from; at < to;) {
+        const Unit *at = from;
+        for (; at < to && m_codePoints.size() < kWindow;) {
             const auto character = Codec::decode(at, to);
             m_codePoints.push_back(character.codePoint);
             m_offsets.push_back(at - m_text);
             at += character.length;
         }
-        m_offsets.push_back(to - m_text);
+        m_offsets.push_back(at - m_text);
+        return at;
     }
 
     // The words that start at character `i` and end by character `stop`, into m_edges; returns
     // where what the search looked at ends, in units (`pastBlock` when it reached the block's
-    // end).
-    qsizetype wordsAt(std::size_t i, std::size_t stop, qsizetype pastBlock)
+    // end, which `stop` is when `stopEndsBlock`).
+    qsizetype wordsAt(std::size_t i, std::size_t stop, bool stopEndsBlock, qsizetype pastBlock)
     {
         m_edges.clear();
         bool single = false;
@@ -137,7 +143,7 @@ private:
         // The walk stopped at the character after the deepest node, or where it had to.
         if (i + depth < stop)
             return m_offsets[i + depth + 1];
-        return stop == m_codePoints.size() ? pastBlock : m_offsets[stop];
+        return stopEndsBlock ? pastBlock : m_offsets[stop];
     }
 
     // Whether the word a node chose is the `depth` characters from character `i`, and if so
@@ -161,9 +167,20 @@ private:
         return true;
     }
 
+    // The block a window at a time, so that the readings of a long one take little memory:
+    // a window's reading is settled up to its last place that no word spans, from where the
+    // next window starts.
     void readBlock(const Unit *from, const Unit *to, qsizetype pastBlock)
     {
-        decodeBlock(from, to);
+        for (const Unit *start = from; start < to;)
+            start = readWindow(start, to, pastBlock);
+    }
+
+    // Reads from `from` on, and hands over the reading up to the block's end or to the window's
+    // last place that no word spans; returns where it stopped.
+    const Unit *readWindow(const Unit *from, const Unit *to, qsizetype pastBlock)
+    {
+        const bool endsBlock = decodeWindow(from, to) == to;
         const std::size_t n = m_codePoints.size();
         constexpr std::uint64_t kFar = std::numeric_limits<std::uint64_t>::max();
         m_best.assign(n + 1, kFar);
@@ -174,15 +191,24 @@ private:
         m_forced.clear();
         std::size_t wordsReach = 0; // the furthest any word goes from a character so far
         std::size_t apartSince = 0; // the last place where nothing spans
+        Notes apartNotes = notes(); // the notes as they were there
         for (std::size_t i = 0; i < n; ++i) {
             if (i > 0 && wordsReach <= i) {
                 if (i == apartSince + kLongestReading)
                     m_forced.push_back(i);
                 apartSince = i;
                 noteApart(m_offsets[i], m_offsets[i]);
+                apartNotes = notes();
+            }
+            // Past here a word could reach beyond the window: stop at the last place apart,
+            // which the next window starts from as the block's start (nothing spans it).
+            if (!endsBlock && i + kLongestReading > n) {
+                restore(apartNotes);
+                emitReading(apartSince);
+                return m_text + m_offsets[apartSince];
             }
             const std::size_t stop = std::min(n, apartSince + kLongestReading);
-            noteLooked(wordsAt(i, stop, pastBlock));
+            noteLooked(wordsAt(i, stop, endsBlock && stop == n, pastBlock));
             if (m_best[i] == kFar)
                 continue; // never: a character alone is always a word
             for (const Edge &edge : m_edges) {
@@ -199,6 +225,7 @@ private:
             }
         }
         emitReading(n);
+        return to;
     }
 
     // The words of the best reading, from the block's end back, then handed over in order.
@@ -237,6 +264,18 @@ private:
         if (m_runStart < at)
             m_segments->push_back({m_runStart, at});
         m_runStart = at;
+    }
+
+    // What the notes below have gathered, to go back to when a window is read again from a place.
+    struct Notes {
+        bool open;
+        std::size_t apart;
+    };
+    Notes notes() const { return {m_open, m_apart.size()}; }
+    void restore(const Notes &notes)
+    {
+        m_open = notes.open;
+        m_apart.resize(notes.apart);
     }
 
     // How far a search looked, in units; past `m_fixedEnd`, nothing after is settled.
