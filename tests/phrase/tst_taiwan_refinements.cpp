@@ -130,6 +130,26 @@ private slots:
                  QStringLiteral("此系統\u4E00的參數"));
     }
 
+    // A line of Chinese with nothing to cut at, longer than the lattice reads at once: offered
+    // in blocks of any size, it converts as the whole.
+    void aLongLineStreamsAsTheWhole()
+    {
+        const QByteArray line =
+            QStringLiteral("此系统在开头发现是只能相冲突对表格天后过期头发干燥的参数项目类型")
+                .repeated(400)
+                .toUtf8();
+        for (const char *name : {"s2tw+", "s2twp+"}) {
+            const auto converter = embeddedConverter(QString::fromLatin1(name), {});
+            const QByteArray whole = convertUtf8(*converter, line);
+            for (const qsizetype block : {1000, 4099, 65536}) {
+                std::vector<qsizetype> cuts;
+                for (qsizetype cut = block; cut < line.size(); cut += block)
+                    cuts.push_back(cut);
+                QCOMPARE(streamUtf8(*converter, line, cuts), whole);
+            }
+        }
+    }
+
     // With marks asked for, the conversion goes another way (traced); it gives the same text.
     void tracedConversionGivesTheSameText()
     {
