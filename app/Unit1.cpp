@@ -20,12 +20,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
 
 QString ProductTitle;
 QString ProductId;
@@ -43,10 +46,12 @@ QIcon badgeIcon()
     return icon;
 }
 
+// The site's address is a link, which opens as "软件更新" does.
 QString makerSiteText()
 {
-    return QStringLiteral("Quendrisol ") + UpdateSiteBase +
-           QStringLiteral("      我为人人 人人为我");
+    return QStringLiteral("Quendrisol <a href=\"%1\">%1</a>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; "
+                          "我为人人 人人为我")
+        .arg(QString(UpdateSiteBase).toHtmlEscaped());
 }
 
 // One line for the about page: the version, the program's licence, where the phrase
@@ -82,7 +87,9 @@ TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
       m_settings(WindowSettings::load(standardForLocale(QLocale::system())))
 {
     ui->setupUi(this);
+    ui->Label1->setTextFormat(Qt::RichText);
     ui->Label1->setText(makerSiteText());
+    ui->Label1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     fixWindowFrame(); // first: changing the window flags re-polishes every control
     applyWindowLook();
     offerStandards();
@@ -170,6 +177,8 @@ void TForm1::wireHandlers()
                 });
     }
     connect(ui->Edit_SoftVer, &QLineEdit::textChanged, this, &TForm1::showVersionDependentTexts);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TForm1::showMarkCount);
+    connect(ui->Label1, &QLabel::linkActivated, this, reportingErrors(&TForm1::Button2Click));
 }
 
 // The standards in the selector, and the choices remembered from the last run.
@@ -283,21 +292,37 @@ void TForm1::ComboBox1Change()
 {
     showTraditionalFace();
     m_settings.standard = downConversion();
-    m_settings.save();
+    sayIfSettingsUnsaved(m_settings.saveStandard());
     loadDictionaries(); // a standard whose data is broken says so when it is chosen
 }
 
 void TForm1::CheckBox1Click()
 {
     m_settings.showMarks = ui->CheckBox1->isChecked();
-    m_settings.save();
+    sayIfSettingsUnsaved(m_settings.saveShowMarks());
     for (MemoEdit *box : {ui->Memo1, ui->Memo2})
         box->marks().setShown(m_settings.showMarks);
 }
 
-// "12 处可选" while there are marked places to check; empty otherwise.
+// Once a window: the choices still work, they are only not remembered.
+void TForm1::sayIfSettingsUnsaved(bool saved)
+{
+    if (saved || m_saidSettingsUnsaved)
+        return;
+    m_saidSettingsUnsaved = true;
+    ui->StatusBar1->showMessage(
+        QStringLiteral("无法保存设置（%1），下次启动不会记得这次的选择")
+            .arg(QDir::toNativeSeparators(
+                QSettings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle")).fileName())));
+}
+
+// "12 处可选" while there are marked places to check; empty otherwise, and on the about page.
 void TForm1::showMarkCount()
 {
+    if (ui->PageControl1->currentWidget() != ui->TabSheet1) {
+        ui->StatusBar1->clearMessage();
+        return;
+    }
     qsizetype count = 0;
     for (MemoEdit *box : {ui->Memo1, ui->Memo2})
         count += box->marks().isShown() ? box->marks().count() : 0;

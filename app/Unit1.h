@@ -73,6 +73,7 @@ private:
     void convertBox(const MemoEdit &source, MemoEdit &target, const QString &conversionId);
     std::shared_ptr<const morvelle::TextConverter> loadOrReport(const QString &conversionId);
     void showMarkCount();
+    void sayIfSettingsUnsaved(bool saved);
     void rememberCorrection(const MemoEdit &box, const QString &source, const QString &chosen);
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -80,6 +81,7 @@ private:
     WindowSettings m_settings;
     BoxFiles *m_files = nullptr; // owned by the window
     CorrectedConverters m_corrected;
+    bool m_saidSettingsUnsaved = false;
     // The conversion that filled each box last (where its corrections go), by box.
     QString m_upperConversion;
     QString m_lowerConversion;

@@ -26,9 +26,25 @@ WindowSettings WindowSettings::load(const QString &defaultStandard)
     return loaded;
 }
 
-void WindowSettings::save() const
+namespace
+{
+
+bool saveValue(const QString &key, const QVariant &value)
 {
     QSettings settings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle"));
-    settings.setValue(kStandard, standard);
-    settings.setValue(kShowMarks, showMarks);
+    settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+bool WindowSettings::saveStandard() const
+{
+    return saveValue(kStandard, standard);
+}
+
+bool WindowSettings::saveShowMarks() const
+{
+    return saveValue(kShowMarks, showMarks);
 }

@@ -10,5 +10,8 @@ struct WindowSettings {
     bool showMarks = true; // whether the places to check are marked
 
     static WindowSettings load(const QString &defaultStandard);
-    void save() const;
+    // Each writes its own value only, so that another window's other choice is not overwritten.
+    // They return false when the settings could not be written.
+    bool saveStandard() const;
+    bool saveShowMarks() const;
 };

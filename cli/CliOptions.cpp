@@ -196,7 +196,7 @@ QString helpText()
 
 QString versionText()
 {
-    return QStringLiteral("morvelle-convert 1.0.0.0\n");
+    return QStringLiteral("morvelle-convert " MORVELLE_VERSION "\n");
 }
 
 QString conversionListText()

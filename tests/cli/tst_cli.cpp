@@ -565,7 +565,7 @@ private slots:
         for (const char *option : {"-V", "--version"}) {
             const Run version = run({option}, m_folder.path());
             QCOMPARE(version.exitCode, 0);
-            QCOMPARE(version.out, QByteArray("morvelle-convert 1.0.0.0\n"));
+            QCOMPARE(version.out, QByteArray("morvelle-convert 1.0.201400806\n"));
         }
     }
 };

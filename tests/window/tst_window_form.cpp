@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 
 namespace
 {
@@ -35,8 +36,10 @@ QString caption(const QWidget &widget)
 {
     if (auto *button = qobject_cast<const QPushButton *>(&widget))
         return button->text();
-    if (auto *label = qobject_cast<const QLabel *>(&widget))
-        return label->text();
+    if (auto *label = qobject_cast<const QLabel *>(&widget)) // as shown, a link's markup aside
+        return label->textFormat() == Qt::RichText
+                   ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                   : label->text();
     if (auto *edit = qobject_cast<const QLineEdit *>(&widget))
         return edit->text();
     if (auto *group = qobject_cast<const QGroupBox *>(&widget))
@@ -126,6 +129,12 @@ private slots:
         }
         QCOMPARE(widget->isHidden(), hidden);
         QCOMPARE(caption(*widget), text);
+    }
+
+    // The window's version is the product's, which the build states once.
+    void versionIsTheProducts()
+    {
+        QCOMPARE(m_form->VersionText(), QStringLiteral(MORVELLE_VERSION));
     }
 
     void pagesAndCaption()

@@ -2,13 +2,16 @@
 
 #include "BoxText.h"
 #include "SiteBases.h"
+#include "SiteLinks.h"
 #include "WindowTestSupport.h"
 
-#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 // Stands in for the browser: records what the desktop was asked to open.
 class UrlRecorder : public QObject
@@ -30,9 +33,12 @@ private slots:
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Morvelle"));
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        m_previousOpener =
+            setBrowserOpener([this](const QUrl &address, const std::function<void()> &) {
+                m_browser.open(address);
+            });
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    void cleanupTestCase() { setBrowserOpener(m_previousOpener); }
 
     void init()
     {
@@ -68,6 +74,19 @@ private slots:
         QVERIFY(m_form->isVisible());
     }
 
+    // The site line on the about page is a link that opens as "软件更新" does.
+    void aboutPageSiteIsALink()
+    {
+        auto *label = control<QLabel>(*m_form, "Label1");
+        QVERIFY(label->textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse));
+        QVERIFY(label->textInteractionFlags().testFlag(Qt::LinksAccessibleByKeyboard));
+        QVERIFY(label->text().contains(QStringLiteral("<a href=\"%1\">").arg(UpdateSiteBase)));
+        QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QString(UpdateSiteBase)));
+        QCOMPARE(m_browser.opened.size(), 1);
+        QCOMPARE(m_browser.opened.first().toString(QUrl::FullyEncoded),
+                 QString(UpdateSiteBase) + "/?qq=Quendrisol1.0.201400806");
+    }
+
     void buttonsShowTheirAddressAsTooltip()
     {
         QCOMPARE(control<QPushButton>(*m_form, "Button2")->toolTip(),
@@ -79,10 +98,11 @@ private slots:
     // Without a browser nothing would happen: the user gets the address to copy instead.
     void withoutBrowserTheAddressIsShown()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        const BrowserOpener recording =
+            setBrowserOpener([](const QUrl &, const std::function<void()> &failed) { failed(); });
         ErrorBoxRecorder recorder;
         QTest::mouseClick(control<QPushButton>(*m_form, "Button2"), Qt::LeftButton);
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
+        setBrowserOpener(recording);
 
         QCOMPARE(recorder.boxes().size(), 1);
         const ErrorBox &box = recorder.boxes().first();
@@ -93,6 +113,54 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Information); // nothing went wrong
         QVERIFY2(box.text.contains(QStringLiteral("浏览器")), qPrintable(box.text));
         QVERIFY(m_browser.opened.isEmpty());
+    }
+
+    // The desktop's opener has failed when xdg-open exits with another status than 0 or when no
+    // program is set for http; stand-ins for xdg-open and xdg-mime on PATH say which.
+    void desktopOpenerFailures_data()
+    {
+        QTest::addColumn<int>("openStatus");
+        QTest::addColumn<QString>("handler"); // what xdg-mime prints
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("opened") << 0 << "firefox.desktop" << false;
+        QTest::newRow("xdg-open fails") << 3 << "firefox.desktop" << true;
+        QTest::newRow("no handler for http") << 0 << "" << true;
+    }
+
+    void desktopOpenerFailures()
+    {
+        QFETCH(int, openStatus);
+        QFETCH(QString, handler);
+        QFETCH(bool, fails);
+        QTemporaryDir bin;
+        const auto script = [&bin](const QString &name, const QString &body) {
+            QFile file(bin.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        script(QStringLiteral("xdg-open"), QStringLiteral("echo \"$1\" > \"%1\"; exit %2")
+                                               .arg(bin.filePath(QStringLiteral("opened")))
+                                               .arg(openStatus));
+        script(QStringLiteral("xdg-mime"), QStringLiteral("printf '%1'").arg(handler));
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        qunsetenv("BROWSER");
+        bool failed = false;
+        bool settled = false;
+        openWithDesktop(QUrl(QStringLiteral("http://quendrisol.example/?qq=x")),
+                        [&failed] { failed = true; });
+        // Settled once xdg-open has run, or at once when it is never started.
+        QTRY_VERIFY_WITH_TIMEOUT((settled = failed || QFile::exists(bin.filePath("opened"))),
+                                 10000);
+        QTest::qWait(200); // its exit status, after it wrote
+        qputenv("PATH", path);
+        if (!browser.isEmpty())
+            qputenv("BROWSER", browser);
+        QVERIFY(settled);
+        QCOMPARE(failed, fails);
     }
 
     void defaultSitesAreSeparateHosts()
@@ -114,6 +182,7 @@ private slots:
 private:
     UrlRecorder m_browser;
     std::unique_ptr<TForm1> m_form;
+    BrowserOpener m_previousOpener;
 };
 
 QTEST_MAIN(TestWindowLinks)

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -309,6 +311,59 @@ private slots:
         TForm1 next;
         QCOMPARE(selector(next).currentIndex(), 3);
         QVERIFY(!control<QCheckBox>(next, "CheckBox1")->isChecked());
+    }
+
+    // A second window's other choice survives this one's change.
+    void onlyTheChangedSettingIsWritten()
+    {
+        TForm1 form;
+        {
+            QSettings other(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle"));
+            other.setValue(QStringLiteral("conversion/showMarks"), false); // another window's
+        }
+        selector(form).setCurrentIndex(standardIndexOf(QStringLiteral("s2hk")));
+        QSettings settings(QStringLiteral("Quendrisol"), QStringLiteral("Morvelle"));
+        QCOMPARE(settings.value(QStringLiteral("conversion/standard")).toString(),
+                 QStringLiteral("s2hk"));
+        QCOMPARE(settings.value(QStringLiteral("conversion/showMarks")).toBool(), false);
+    }
+
+    // The choices still work; the status line says once that they are not remembered.
+    void unwritableSettingsAreSaidOnce()
+    {
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName());
+        TForm1 form;
+        QStringList said;
+        connect(control<QStatusBar>(form, "StatusBar1"), &QStatusBar::messageChanged, this,
+                [&said](const QString &message) {
+                    if (message.contains(QStringLiteral("无法保存设置")))
+                        said << message;
+                });
+        selector(form).setCurrentIndex(2);
+        selector(form).setCurrentIndex(3);
+        control<QCheckBox>(form, "CheckBox1")->setChecked(false);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           qEnvironmentVariable("XDG_CONFIG_HOME"));
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(selector(form).currentIndex(), 3);
+    }
+
+    // The count belongs to the boxes' page: not shown on the about page.
+    void markCountIsNotShownOnTheAboutPage()
+    {
+        TForm1 form;
+        convertWithPhrases(form);
+        const QString count = control<QStatusBar>(form, "StatusBar1")->currentMessage();
+        QVERIFY(count.endsWith(QStringLiteral("处可选")));
+        auto *pages = control<QTabWidget>(form, "PageControl1");
+        pages->setCurrentIndex(1);
+        QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(), QString());
+        pages->setCurrentIndex(0);
+        QCOMPARE(control<QStatusBar>(form, "StatusBar1")->currentMessage(), count);
     }
 
     void storedValuesNoLongerValidFallBackQuietly()
