@@ -43,6 +43,8 @@ public:
         return m_bytes.data() + m_size;
     }
     void commit(qsizetype count) { m_size += count; }
+    // Takes back what was written past `size`.
+    void truncate(qsizetype size) { m_size = std::min(m_size, size); }
 
     // The array ends where the writing did.
     void finish() { m_bytes.resize(m_size); }

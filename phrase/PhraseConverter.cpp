@@ -1,6 +1,7 @@
 #include "PhraseConverter.h"
 
 #include "AmbiguityCandidates.h"
+#include "ChainLane.h"
 #include "FusedLegacyLane.h"
 #include "FusedUtf8Lane.h"
 #include "PipelineConversion.h"
@@ -62,6 +63,9 @@ PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipelin
       m_fusedLane(lane == PhraseLane::Fused && FusedUtf8Lane::suits(m_pipeline)
                       ? std::make_optional<FusedLaneTable>(m_pipeline)
                       : std::nullopt),
+      m_chainLane(lane == PhraseLane::Fused && !m_fusedLane && ChainLaneTable::suits(m_pipeline)
+                      ? std::make_unique<const ChainLaneTable>(m_pipeline)
+                      : nullptr),
       m_legacyTables(std::make_unique<LegacyTables>())
 {
 }
@@ -73,7 +77,7 @@ std::shared_ptr<const PhraseConverter> PhraseConverter::withLane(PhraseLane lane
 
 PhraseLane PhraseConverter::lane() const
 {
-    return m_lane == PhraseLane::Fused && !m_fusedLane ? PhraseLane::Stage : m_lane;
+    return m_lane == PhraseLane::Fused && !m_fusedLane && !m_chainLane ? PhraseLane::Stage : m_lane;
 }
 
 PhraseConverter::~PhraseConverter() = default;
@@ -137,7 +141,7 @@ ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool
 ConversionStep PhraseConverter::utf8Step(QByteArrayView text, bool atEnd, QByteArray &out,
                                          Report *report) const
 {
-    if (!report && m_fusedLane) {
+    if (!report && (m_fusedLane || m_chainLane)) {
         if (const std::optional<ConversionStep> step = laneStep(text, atEnd, out))
             return *step;
     }
@@ -186,13 +190,22 @@ std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, boo
     return ConversionStep{limit, -1};
 }
 
+// The chain lane over the valid text from the piece's start; where it stopped.
+const char *PhraseConverter::chainLanePiece(QByteArrayView text, ByteArrayOutput &out) const
+{
+    const Utf8Validity validity = validateUtf8(text, true);
+    const qsizetype usable = validity.errorAt >= 0 ? validity.errorAt : text.size();
+    return ChainLane(*m_chainLane, out).convert(text.data(), text.data() + usable);
+}
+
 // A whole text through the lane, and what the lane leaves through the general walks (by way
 // of `rest`); returns the offset of the first invalid byte, or -1.
 qsizetype PhraseConverter::lanePiece(QByteArrayView text, ByteArrayOutput &out,
                                      UnitBuffer<char> &rest) const
 {
-    const qsizetype from = FusedUtf8Lane(m_pipeline, *m_fusedLane, out)
-                               .convert(text.data(), text.data() + text.size()) -
+    const qsizetype from = (m_fusedLane ? FusedUtf8Lane(m_pipeline, *m_fusedLane, out)
+                                              .convert(text.data(), text.data() + text.size())
+                                        : chainLanePiece(text, out)) -
                            text.data();
     const Utf8Validity validity = validateUtf8(text.sliced(from), true);
     const qsizetype size = validity.errorAt >= 0 ? validity.errorAt : text.size() - from;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteArrayOutput.h"
+#include "ChainLane.h"
 #include "FusedLaneTable.h"
 #include "PhraseData.h"
 #include "SafeCut.h"
@@ -85,6 +86,7 @@ private:
                              UnitBuffer<typename Codec::Unit> &out, Report *report) const;
     ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
     std::optional<ConversionStep> laneStep(QByteArrayView text, bool atEnd, QByteArray &out) const;
+    const char *chainLanePiece(QByteArrayView text, ByteArrayOutput &out) const;
     qsizetype lanePiece(QByteArrayView text, ByteArrayOutput &out, UnitBuffer<char> &rest) const;
 
     std::shared_ptr<const void> m_owner;
@@ -92,6 +94,7 @@ private:
     PhraseLane m_lane;
     SafeCut m_safeCut;
     std::optional<FusedLaneTable> m_fusedLane; // where the pipeline's shape suits FusedUtf8Lane
+    std::unique_ptr<const ChainLaneTable> m_chainLane; // where it suits ChainLane instead
     // The legacy lanes' tables, built once for each pair of encodings asked for.
     struct LegacyTables;
     std::unique_ptr<LegacyTables> m_legacyTables;

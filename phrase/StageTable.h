@@ -151,6 +151,19 @@ public:
         }
     }
 
+    // Calls visit(codePoint, child) for every child of `node`, in no particular order.
+    template <typename Visit> void forEachChild(const format::Node &node, Visit &&visit) const
+    {
+        if (node.slotBits == 0)
+            return;
+        for (std::uint32_t k = 0; k < (1u << node.slotBits); ++k) {
+            const auto slot = format::load<format::Slot>(
+                m_slotTable + sizeof(format::Slot) * (std::size_t(node.slotBase) + k));
+            if (slot.head != 0)
+                visit(char32_t(slot.head & format::kSlotCodePointMask), unpack(slot));
+        }
+    }
+
     format::Entry entry(std::uint32_t index) const
     {
         return format::load<format::Entry>(m_entries + sizeof(format::Entry) * index);

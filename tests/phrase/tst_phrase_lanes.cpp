@@ -101,6 +101,71 @@ QByteArray prose(qsizetype bytes)
     return text;
 }
 
+// Prose whose characters that have a compatibility form come in it here and there: the
+// normalization changes them back, so phrases across them are found only after it.
+QByteArray proseWithCompatibilityForms(qsizetype bytes)
+{
+    const QList<QPair<QString, QString>> forms = {
+        {"來", "\uF92D"}, {"車", "\uF902"}, {"樂", "\uF914"}, {"年", "\uF98E"},
+        {"理", "\uF9E4"}, {"行", "\uFA08"}, {"料", "\uF9BE"}, {"不", "\uF967"},
+        {"聯", "\uF9B0"}, {"連", "\uF99A"}, {"數", "\uF969"}, {"讀", "\uF95A"},
+    };
+    QString text = QString::fromUtf8(prose(bytes)) +
+                   QStringLiteral("後來的計程車不能行駛，快樂的一年理所當然；資料數據連線讀書，"
+                                  "蘇聯聯合乾燥的頭髮\n")
+                       .repeated(int(bytes / 4000) + 1);
+    int k = 0;
+    for (const auto &[character, compatibility] : forms) {
+        for (qsizetype at = text.indexOf(character); at >= 0;
+             at = text.indexOf(character, at + 1)) {
+            if (++k % 3 == 0)
+                text.replace(at, 1, compatibility);
+        }
+    }
+    return text.toUtf8();
+}
+
+// Up to `count` keys of a stage, found by walking its trie from the CJK ideographs.
+QStringList keysOf(const StageTable &stage, int count)
+{
+    QStringList keys;
+    const auto visit = [&](const auto &self, const format::Node &node,
+                           const QString &path) -> void {
+        if (keys.size() >= count)
+            return;
+        if ((node.flags & format::kHasEntry) &&
+            stage.entry(node.entry).keyCodePoints == path.toUcs4().size())
+            keys.append(path);
+        stage.forEachChild(node, [&](char32_t next, const format::Node &child) {
+            self(self, child, path + QString::fromUcs4(&next, 1));
+        });
+    };
+    for (char32_t first = 0x4E00; first < 0xA000 && keys.size() < count; first += 7) {
+        format::Node node;
+        if (stage.firstNode(first, node))
+            visit(visit, node, QString::fromUcs4(&first, 1));
+    }
+    return keys;
+}
+
+// The segmentation's keys one after another, now with a comma between, now run together, now
+// with a character of the next one before it: many keys, each where the walks see it anew.
+QByteArray keysText(const Converter &converter, int count)
+{
+    const QStringList keys = keysOf(*converter->pipeline().segmentation, count);
+    QString text;
+    for (int k = 0; k < keys.size(); ++k) {
+        text += keys[k];
+        if (k % 3 == 0)
+            text += u'，';
+        else if (k % 3 == 1 && k + 1 < keys.size())
+            text += keys[k + 1].back();
+        if (k % 17 == 16)
+            text += u'\n';
+    }
+    return text.toUtf8();
+}
+
 // The lanes to hold against the walk where the configuration takes them.
 void addLaneRows(const QString &name, const Converter &converter,
                  const std::function<void(const QByteArray &, const Converter &)> &add)
@@ -114,10 +179,9 @@ void addLaneRows(const QString &name, const Converter &converter,
 // region, and values of 8 bytes and more.
 QList<QPair<QString, Converter>> sequenceConfigurations()
 {
-    return {{"s2t", embedded("s2t")},
-            {"t2s", embedded("t2s")},
-            {"s2tw", embedded("s2tw")},
-            {"long values", fixtureConverter("long-values.json")}};
+    return {{"s2t", embedded("s2t")},     {"t2s", embedded("t2s")},
+            {"s2tw", embedded("s2tw")},   {"s2twp", embedded("s2twp")},
+            {"tw2sp", embedded("tw2sp")}, {"long values", fixtureConverter("long-values.json")}};
 }
 
 // The first character start at or after `at`.
@@ -154,6 +218,25 @@ private slots:
             addLaneRows(configuration.name, embeddedConverter(configuration.name, {}), add);
         for (const char *file : {"long-values.json", "lane-pairs.json", "values.json"})
             addLaneRows(QString::fromLatin1(file), fixtureConverter(file), add);
+        const QByteArray compatibility = proseWithCompatibilityForms(100000);
+        for (const char *name : {"tw2s", "tw2sp", "hk2s", "s2twp"}) {
+            QTest::addRow("%s with compatibility forms", name)
+                << Converter(embedded(name)) << compatibility;
+        }
+        QByteArray corners;
+        for (int k = 0; corners.size() < 70000; ++k)
+            corners += QStringLiteral("後ノ計程車軟體電腦，後來ノ後%1軟體\n")
+                           .arg(QString(k % 5, u' '))
+                           .toUtf8();
+        addLaneRows("chain-lane.json", fixtureConverter("chain-lane.json"),
+                    [&](const QByteArray &row, const Converter &converter) {
+                        QTest::newRow(row.constData()) << converter << corners;
+                    });
+        for (const char *name : {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp"}) {
+            const Converter converter = embedded(name);
+            QTest::addRow("%s over its segmentation's keys", name)
+                << converter << keysText(converter, 30000);
+        }
     }
 
     void lanesMatchTheWalk()
@@ -195,6 +278,12 @@ private slots:
             {"pair of an 8-byte value", {QStringLiteral("头发").toUtf8(), true}},
             {"pair of a 7-byte value", {QStringLiteral("天下").toUtf8(), true}},
             {"pair of a long value", {QStringLiteral("中国").toUtf8(), true}},
+            // What the chain lane leaves to the walks: an IDS, characters the normalization
+            // changes, and a key of a later stage across characters between keys.
+            {"ideographic description", {QStringLiteral("⿰氵发头").toUtf8(), true}},
+            {"compatibility ideograph", {QStringLiteral("\uF900头发").toUtf8(), true}},
+            {"compatibility supplement", {QStringLiteral("发\U0002F800").toUtf8(), true}},
+            {"a later stage's phrase", {QStringLiteral("鼠标软件内存").toUtf8(), true}},
         };
         for (const auto &[configuration, converter] : sequenceConfigurations()) {
             for (const auto &[name, sequence] : sequences)
