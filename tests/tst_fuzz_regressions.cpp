@@ -4,6 +4,7 @@
 
 #include "DictionaryCheck.h"
 #include "KernelRows.h"
+#include "LibraryCheck.h"
 #include "PhraseCheck.h"
 #include "StreamCheck.h"
 
@@ -62,6 +63,17 @@ private slots:
         QFETCH(QString, path);
         const QString fault = checkPhraseCase(readInput(path));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    void libraryCase_data() { addCorpusRows(QStringLiteral("fuzz_library")); }
+
+    void libraryCase()
+    {
+        QFETCH(QString, path);
+        const QByteArray input = readInput(path);
+        const std::string fault = checkLibraryCase(
+            reinterpret_cast<const unsigned char *>(input.constData()), size_t(input.size()));
+        QVERIFY2(fault.empty(), fault.c_str());
     }
 
     void streamCase_data() { addCorpusRows(QStringLiteral("fuzz_stream")); }

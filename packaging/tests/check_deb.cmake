@@ -1,11 +1,14 @@
-# Builds the .deb with CPack into a scratch folder, unpacks it with dpkg-deb, checks its
-# compressed man pages and changelog, and runs the packaged converter from there on a sample,
-# in both directions.
-foreach(required BUILD_DIR SCRATCH PACKAGE_FILE EXPECTED SIMPLIFIED TRADITIONAL)
+# Packs the Debian packages with build_debs.cmake into a scratch folder, checks each one's files
+# against what the build installs for it, the programs' dependencies, the compressed man pages
+# and changelog, and runs what was packed from the unpacked packages: the converter on a sample
+# in both directions, and the Python module.
+cmake_minimum_required(VERSION 3.25)
+foreach(required BUILD_DIR SCRATCH SETTINGS SYMBOLS BUILD_DEBS SIMPLIFIED TRADITIONAL)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "check_deb.cmake needs -D${required}=...")
     endif()
 endforeach()
+include(${SETTINGS})
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -17,36 +20,47 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}")
-run(cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}")
-set(deb "${SCRATCH}/${PACKAGE_FILE}")
-if(NOT EXISTS "${deb}")
-    file(GLOB made "${SCRATCH}/*.deb")
-    message(FATAL_ERROR "cpack made no ${PACKAGE_FILE}; it made: ${made}")
-endif()
-
-# The dependencies come from the binaries, so the Qt libraries must be among them.
-run(dpkg-deb --field "${deb}" Depends)
-foreach(dependency IN LISTS DEPENDS)
-    if(NOT out MATCHES "(^|, )${dependency}( |,|\n|$)")
-        message(FATAL_ERROR "Depends lacks ${dependency}: ${out}")
-    endif()
-endforeach()
-
-run(dpkg-deb --contents "${deb}")
-string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" listed "${out}")
-string(REPLACE "\n" "" listed "${listed}")
-list(TRANSFORM listed REPLACE "^\\./usr/" "")
-list(SORT listed)
-set(expected ${EXPECTED})
-list(SORT expected)
-if(NOT listed STREQUAL expected)
-    message(FATAL_ERROR "package holds\n  ${listed}\ninstead of\n  ${expected}")
-endif()
+set(debs "${SCRATCH}/debs")
+run("${CMAKE_COMMAND}" -DBUILD_DIR=${BUILD_DIR} -DWORK=${SCRATCH}/work -DOUT=${debs}
+    -DSETTINGS=${SETTINGS} -DSYMBOLS=${SYMBOLS} -P "${BUILD_DEBS}")
 
 set(root "${SCRATCH}/root")
-run(dpkg-deb -x "${deb}" "${root}")
-set(converter "${root}/usr/bin/morvelle-convert")
+foreach(package IN LISTS morvelle_debs)
+    set(deb "${debs}/${package}_${version}_${MORVELLE_DEB_ARCH}.deb")
+    if(NOT EXISTS "${deb}")
+        message(FATAL_ERROR "no ${deb}")
+    endif()
+    run(dpkg-deb --contents "${deb}")
+    string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" listed "${out}")
+    string(REPLACE "\n" "" listed "${listed}")
+    string(REGEX REPLACE " -> [^;]*" "" listed "${listed}") # a symbolic link's target
+    list(TRANSFORM listed REPLACE "^\\./usr/" "")
+    list(SORT listed)
+    set(expected ${deb_files_${package}})
+    list(SORT expected)
+    if(NOT listed STREQUAL expected)
+        message(FATAL_ERROR "${package} holds\n  ${listed}\ninstead of\n  ${expected}")
+    endif()
+    run(dpkg-deb -x "${deb}" "${root}")
+endforeach()
+
+# The programs' dependencies come from the binaries, so the Qt libraries must be among them;
+# the library of their own version too.
+run(dpkg-deb --field "${debs}/morvelle_${version}_${MORVELLE_DEB_ARCH}.deb" Depends)
+string(STRIP "${out}" depends)
+string(REPLACE ", " ";" depends "${depends}")
+foreach(dependency IN LISTS PROGRAM_DEPENDS)
+    set(found OFF)
+    foreach(item IN LISTS depends)
+        string(FIND "${item} " "${dependency} " at)
+        if(item STREQUAL dependency OR at EQUAL 0)
+            set(found ON)
+        endif()
+    endforeach()
+    if(NOT found)
+        message(FATAL_ERROR "morvelle's Depends lacks ${dependency}: ${depends}")
+    endif()
+endforeach()
 
 function(gunzip packaged output)
     execute_process(COMMAND gzip -dc "${root}/usr/${packaged}" OUTPUT_FILE "${output}"
@@ -70,18 +84,17 @@ foreach(page IN LISTS MAN_PAGES)
 endforeach()
 
 # Lintian does not compare the two: a new version needs its changelog entry.
-run(dpkg-deb --field "${deb}" Version)
-string(STRIP "${out}" package_version)
 gunzip(share/doc/morvelle/changelog.gz "${SCRATCH}/changelog")
 run(dpkg-parsechangelog -l "${SCRATCH}/changelog" -S Version)
 string(STRIP "${out}" changelog_version)
-if(NOT changelog_version STREQUAL package_version)
-    message(FATAL_ERROR "the changelog's latest entry is ${changelog_version}, the package "
-                        "${package_version}: add an entry to packaging/changelog")
+if(NOT changelog_version STREQUAL version)
+    message(FATAL_ERROR "the changelog's latest entry is ${changelog_version}, the packages "
+                        "${version}: add an entry to packaging/changelog")
 endif()
 
+# The packed programs and module find the packed library by their RUNPATH alone.
 function(expect_conversion config input expected_file)
-    execute_process(COMMAND "${converter}" -c ${config} INPUT_FILE "${input}"
+    execute_process(COMMAND "${root}/usr/bin/morvelle-convert" -c ${config} INPUT_FILE "${input}"
         RESULT_VARIABLE result OUTPUT_FILE "${SCRATCH}/out-${config}.txt" ERROR_VARIABLE err)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "packaged morvelle-convert -c ${config} exited with ${result}: ${err}")
@@ -97,3 +110,20 @@ function(expect_conversion config input expected_file)
 endfunction()
 expect_conversion(s2t "${SIMPLIFIED}" "${TRADITIONAL}")
 expect_conversion(t2s "${TRADITIONAL}" "${SIMPLIFIED}")
+
+if(PYTHON AND PYTHON_DIR AND "python3-morvelle" IN_LIST morvelle_debs)
+    set(ENV{PYTHONPATH} "${root}/usr/${PYTHON_DIR}")
+    set(ENV{PYTHONIOENCODING} "utf-8")
+    file(READ "${SIMPLIFIED}" simplified)
+    execute_process(
+        COMMAND "${PYTHON}" -c "import morvelle, sys; print(morvelle.convert(sys.argv[1]), end='')"
+            "${simplified}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "the packed Python module failed (${result}): ${err}")
+    endif()
+    file(READ "${TRADITIONAL}" traditional)
+    if(NOT out STREQUAL traditional)
+        message(FATAL_ERROR "the packed module gave\n${out}\ninstead of\n${traditional}")
+    endif()
+endif()

@@ -1,5 +1,6 @@
 # Installs the library's two parts (runtime and development) into a fresh PREFIX and checks
-# that they hold exactly EXPECTED (paths relative to the prefix).
+# that they hold exactly EXPECTED (paths relative to the prefix), besides their documents
+# (which packaging_deb checks).
 foreach(required BUILD_DIR PREFIX EXPECTED)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "install_library.cmake needs -D${required}=...")
@@ -18,6 +19,7 @@ foreach(component library development)
 endforeach()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(FILTER installed EXCLUDE REGEX "^share/doc/")
 list(SORT installed)
 set(expected ${EXPECTED})
 list(SORT expected)
