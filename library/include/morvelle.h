@@ -39,7 +39,8 @@ typedef struct morvelle_stream morvelle_stream;
 enum morvelle_status {
     MORVELLE_OK = 0,
     /* No conversion of that name and no such file, or a configuration or dictionary that could
-     * not be read (the message names the file and line). */
+     * not be read (the message names the file and line); also a MORVELLE_KERNELS setting this
+     * machine cannot follow (see morvelle-convert(1)). */
     MORVELLE_ERROR_CONFIGURATION = 1,
     /* The input is not UTF-8; morvelle_error_offset() gives the offset of its first bad byte (a
      * sequence cut off by the end of the text counts). The CLI reports the same offset. */

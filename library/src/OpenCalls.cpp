@@ -3,6 +3,7 @@
 #include "CallFailure.h"
 #include "ConversionLookup.h"
 #include "ConverterHandle.h"
+#include "Kernels.h"
 #include "morvelle.h"
 
 #include <QFile>
@@ -15,6 +16,20 @@ const morvelle_converter &handle(const morvelle_converter *c)
     requireArgument(c, "the converter");
     return *c;
 }
+
+namespace
+{
+
+// The kernels MORVELLE_KERNELS names are chosen once for the process; a setting this machine
+// cannot follow fails every open with its message, and never ends the caller's process.
+void requireUsableKernels()
+{
+    static const QString failure = useKernelsFromEnvironment();
+    if (!failure.isEmpty())
+        throw CallFailure(MORVELLE_ERROR_CONFIGURATION, failure);
+}
+
+} // namespace
 
 } // namespace morvelle::library
 
@@ -32,6 +47,7 @@ morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags, c
 {
     return guarded(error, static_cast<morvelle_converter *>(nullptr), [&] {
         requireArgument(id_or_path, "the conversion's name");
+        requireUsableKernels();
         if (flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES)
             throw usageFailure(QStringLiteral("unknown flags 0x%1 for morvelle_open_with()")
                                    .arg(flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES, 0, 16));

@@ -1,5 +1,8 @@
 """The Python module as its users call it: conversion, marks, errors and threads."""
 
+import os
+import subprocess
+import sys
 import threading
 import unittest
 
@@ -84,6 +87,14 @@ class ErrorTest(unittest.TestCase):
     def test_records_need_a_phrase_level_conversion(self):
         with self.assertRaises(ValueError):
             morvelle.Converter("fj").ambiguity_records("漢")
+
+    def test_a_kernel_setting_it_cannot_follow_is_an_error_not_an_exit(self):
+        program = "import morvelle\ntry:\n    morvelle.Converter()\nexcept ValueError as e:\n    print(e)"
+        environment = dict(os.environ, MORVELLE_KERNELS="no-such-kernels")
+        run = subprocess.run([sys.executable, "-c", program], env=environment,
+                             capture_output=True, text=True, check=False)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("MORVELLE_KERNELS", run.stdout)
 
     def test_an_uninitialized_converter_refuses_work(self):
         converter = morvelle.Converter.__new__(morvelle.Converter)
