@@ -51,6 +51,10 @@ class ReferenceLibrary:
             self.lib.opencc_convert_utf8_free(result)
 
 
+def fresh(text):
+    return text[:-1] + text[-1:]
+
+
 def timed(function, *arguments):
     start = time.perf_counter()
     result = function(*arguments)
@@ -97,11 +101,13 @@ def main():
     if ours.convert(text) != reference.convert(text):
         print("note: the two outputs differ")
 
+    # Each call gets a str of its own: Python keeps a str's UTF-8 once it has been asked for it,
+    # and both sides must pay for it.
     rounds = 5
     our_times, reference_times = [], []
     for _ in range(rounds):
-        our_times.append(timed(ours.convert, text)[0])
-        reference_times.append(timed(reference.convert, text)[0])
+        our_times.append(timed(ours.convert, fresh(text))[0])
+        reference_times.append(timed(reference.convert, fresh(text))[0])
     ours_median, ours_low, ours_high = median_and_spread(our_times)
     ref_median, ref_low, ref_high = median_and_spread(reference_times)
     megabytes = len(text.encode()) / 1e6
@@ -128,7 +134,6 @@ def main():
     # Threads need cores of their own: this part runs unpinned.
     os.sched_setaffinity(0, range(os.cpu_count()))
     quarter = text[: len(text) // 4]
-    one = statistics.median(threaded(ours, [quarter] * 4) for _ in range(1))
     one = statistics.median([timed(lambda: [ours.convert(quarter) for _ in range(4)])[0]
                              for _ in range(3)])
     four = statistics.median([threaded(ours, [quarter] * 4) for _ in range(3)])

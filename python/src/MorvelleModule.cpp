@@ -58,31 +58,47 @@ morvelle_converter *converterOf(PyObject *self)
     return reinterpret_cast<ConverterObject *>(self)->converter;
 }
 
-// The text's UTF-8, kept by the str object itself while `text` lives.
-bool utf8Of(PyObject *text, const char **bytes, Py_ssize_t *length)
+// Runs `call(utf8, length, &error)` of the library on the text's UTF-8 (which the str object
+// keeps while `text` lives) without the GIL, and hands what it returned to `make` with the GIL;
+// a failure raises its message.
+template <typename Result, typename Call, typename Make>
+PyObject *callOnText(PyObject *text, Call &&call, Make &&make)
 {
-    *bytes = PyUnicode_AsUTF8AndSize(text, length);
-    return *bytes != nullptr;
+    Py_ssize_t inputLength = 0;
+    const char *input = PyUnicode_AsUTF8AndSize(text, &inputLength);
+    if (!input)
+        return nullptr;
+    char *error = nullptr;
+    Result *result = nullptr;
+    {
+        const GilReleased released;
+        result = call(input, static_cast<size_t>(inputLength), &error);
+    }
+    if (!result)
+        return raiseFailure(error);
+    const Owned<Result> owned(result);
+    return make(*result);
+}
+
+// A call that returns UTF-8 text and its length.
+template <typename Call> PyObject *textCall(PyObject *text, Call &&call)
+{
+    size_t length = 0;
+    return callOnText<char>(
+        text,
+        [&](const char *input, size_t size, char **error) {
+            return call(input, size, &length, error);
+        },
+        [&](const char &output) {
+            return PyUnicode_DecodeUTF8(&output, static_cast<Py_ssize_t>(length), "strict");
+        });
 }
 
 PyObject *convertWith(morvelle_converter *converter, PyObject *text)
 {
-    const char *input = nullptr;
-    Py_ssize_t inputLength = 0;
-    if (!utf8Of(text, &input, &inputLength))
-        return nullptr;
-    char *error = nullptr;
-    size_t length = 0;
-    char *output = nullptr;
-    {
-        const GilReleased released;
-        output =
-            morvelle_convert(converter, input, static_cast<size_t>(inputLength), &length, &error);
-    }
-    if (!output)
-        return raiseFailure(error);
-    const Owned<char> owned(output);
-    return PyUnicode_DecodeUTF8(output, static_cast<Py_ssize_t>(length), "strict");
+    return textCall(text, [&](const char *input, size_t size, size_t *length, char **error) {
+        return morvelle_convert(converter, input, size, length, error);
+    });
 }
 
 int converterInit(PyObject *self, PyObject *args, PyObject *kwargs)
@@ -199,43 +215,21 @@ PyObject *converterAmbiguities(PyObject *self, PyObject *text)
 {
     if (!requireOpen(self))
         return nullptr;
-    const char *input = nullptr;
-    Py_ssize_t inputLength = 0;
-    if (!utf8Of(text, &input, &inputLength))
-        return nullptr;
-    char *error = nullptr;
-    morvelle_marked_text *marked = nullptr;
-    {
-        const GilReleased released;
-        marked = morvelle_convert_marked(converterOf(self), input, static_cast<size_t>(inputLength),
-                                         &error);
-    }
-    if (!marked)
-        return raiseFailure(error);
-    const Owned<morvelle_marked_text> owned(marked);
-    return markedResult(*marked);
+    return callOnText<morvelle_marked_text>(
+        text,
+        [&](const char *input, size_t size, char **error) {
+            return morvelle_convert_marked(converterOf(self), input, size, error);
+        },
+        markedResult);
 }
 
 PyObject *converterRecords(PyObject *self, PyObject *text)
 {
     if (!requireOpen(self))
         return nullptr;
-    const char *input = nullptr;
-    Py_ssize_t inputLength = 0;
-    if (!utf8Of(text, &input, &inputLength))
-        return nullptr;
-    char *error = nullptr;
-    size_t length = 0;
-    char *records = nullptr;
-    {
-        const GilReleased released;
-        records = morvelle_ambiguity_records(converterOf(self), input,
-                                             static_cast<size_t>(inputLength), &length, &error);
-    }
-    if (!records)
-        return raiseFailure(error);
-    const Owned<char> owned(records);
-    return PyUnicode_DecodeUTF8(records, static_cast<Py_ssize_t>(length), "strict");
+    return textCall(text, [&](const char *input, size_t size, size_t *length, char **error) {
+        return morvelle_ambiguity_records(converterOf(self), input, size, length, error);
+    });
 }
 
 PyObject *converterName(PyObject *self, void *)
