@@ -1,6 +1,6 @@
 #include "RunCli.h"
 
-#include "AmbiguityRecordWriter.h"
+#include "AmbiguityRecords.h"
 #include "CliErrors.h"
 #include "CliOptions.h"
 #include "ConversionLookup.h"
@@ -49,31 +49,17 @@ mode_t currentUmask()
     return mask;
 }
 
-// The records of --ambiguities: the writer, like a converter, leaves what could still be part of
-// a phrase for the next block.
-void writeAmbiguities(const FileHandle &input, const FileHandle &output, const Job &job)
+std::shared_ptr<const phrase::PhraseConverter> phraseConverterOf(const Job &job)
 {
-    phrase::AmbiguityRecordWriter writer(
-        std::dynamic_pointer_cast<const phrase::PhraseConverter>(job.converter));
-    InputBlocks blocks(input, job.settings.blockSize);
-    QByteArray pending;
-    QByteArray records;
-    qint64 pendingStart = 0;
-    for (bool atEnd = false; !atEnd;) {
-        const QByteArrayView block = blocks.next();
-        atEnd = block.isEmpty();
-        pending.append(block);
-        records.resize(0);
-        const ConversionStep step = writer.write(pending, atEnd, records);
-        output.write(records);
-        if (step.invalidAt >= 0)
-            throw FileError(
-                QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
-                StreamError::invalidInput(QStringLiteral("UTF-8"), pendingStart + step.invalidAt)
-                    .message());
-        pending.remove(0, step.consumed);
-        pendingStart += step.consumed;
-    }
+    return std::dynamic_pointer_cast<const phrase::PhraseConverter>(job.converter);
+}
+
+// The records of one input alone (a file converted into itself).
+void writeRecords(const FileHandle &input, const FileHandle &output, const Job &job)
+{
+    writeAmbiguityRecords(
+        phraseConverterOf(job), 1, [&](std::size_t) -> const FileHandle & { return input; }, output,
+        job.settings.blockSize);
 }
 
 int availableCores()
@@ -121,7 +107,7 @@ void convertInThreads(const FileHandle &input, const FileHandle &output, const J
 void convertStream(const FileHandle &input, const FileHandle &output, const Job &job)
 {
     if (job.options.ambiguities) {
-        writeAmbiguities(input, output, job);
+        writeRecords(input, output, job);
         return;
     }
     if (const int threads = threadsFor(input, job); threads > 1) {
@@ -163,8 +149,20 @@ int convertToOutput(const Job &job)
     OutputTarget target = job.options.output
                               ? OutputTarget::replacing(*job.options.output, job.creationMask)
                               : OutputTarget::standardOutput(job.streams.out);
-    for (const InputFile &input : inputs)
-        convertStream(openInput(input, job.streams.in), target.handle(), job);
+    if (job.options.ambiguities) {
+        // One stream of records over all the inputs, as over their concatenation.
+        FileHandle current;
+        writeAmbiguityRecords(
+            phraseConverterOf(job), inputs.size(),
+            [&](std::size_t k) -> const FileHandle & {
+                current = openInput(inputs[k], job.streams.in);
+                return current;
+            },
+            target.handle(), job.settings.blockSize);
+    } else {
+        for (const InputFile &input : inputs)
+            convertStream(openInput(input, job.streams.in), target.handle(), job);
+    }
     target.commit();
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "AmbiguityRecordWriter.h"
 
+#include "AmbiguityWindows.h"
+
+#include <algorithm>
+
 namespace morvelle::phrase
 {
 
 namespace
 {
-
-constexpr qsizetype kWindow = 1024 * 1024;
 
 void appendJsonString(QByteArray &out, QByteArrayView text)
 {
@@ -41,6 +43,14 @@ void appendRecord(QByteArray &out, const char *key, QByteArrayView text)
 
 } // namespace
 
+// What one call of the converter gave: its output, its ambiguous pieces and the places where
+// its input and output line up (its start, each piece of every walk, its end).
+struct AmbiguityRecordWriter::Converted {
+    QByteArray output;
+    std::vector<AmbiguousPiece> pieces;
+    std::vector<SourcePiece> places;
+};
+
 AmbiguityRecordWriter::AmbiguityRecordWriter(std::shared_ptr<const PhraseConverter> converter)
     : m_converter(std::move(converter))
 {
@@ -48,21 +58,60 @@ AmbiguityRecordWriter::AmbiguityRecordWriter(std::shared_ptr<const PhraseConvert
 
 ConversionStep AmbiguityRecordWriter::write(QByteArrayView text, bool atEnd, QByteArray &records)
 {
-    const qsizetype outputStart = m_windowOutput.size();
-    std::vector<AmbiguousPiece> pieces;
-    const ConversionStep step =
-        m_converter->convertUtf8Ambiguities(text, atEnd, m_windowOutput, pieces);
-    for (AmbiguousPiece &piece : pieces) {
-        piece.outputOffset += outputStart;
-        m_windowPieces.push_back(std::move(piece));
-    }
-    m_windowInput += step.consumed;
-    const bool ended = atEnd || step.invalidAt >= 0;
-    if (ended || m_windowInput >= kWindow)
+    // Every read the text completes ends a window; it is worked out while the text before the
+    // read's end is still at hand.
+    const qint64 available = m_consumed + text.size();
+    for (; m_nextRead <= available; m_nextRead += kAmbiguityRead)
+        m_windowEnds.push_back(m_consumed +
+                               referenceWindowEnd(text, qsizetype(m_nextRead - m_consumed)));
+    // Text close to the next read's end waits until that read is in (at the end, none comes).
+    const qsizetype limit =
+        atEnd ? text.size()
+              : qsizetype(std::clamp<qint64>(m_nextRead - kAmbiguityLookBack - m_consumed, 0,
+                                             text.size()));
+    const bool final = atEnd && limit == text.size();
+    Converted converted;
+    const ConversionStep step = m_converter->convertUtf8Ambiguities(
+        text.first(limit), final, converted.output, converted.pieces, &converted.places);
+    const qsizetype consumed = step.invalidAt >= 0 ? step.invalidAt : step.consumed;
+    converted.places.push_back({consumed, converted.output.size()});
+    qsizetype windowFrom = 0;
+    while (!m_windowEnds.empty() && m_windowEnds.front() <= m_consumed + consumed) {
+        // A window ends at the first place where input and output line up from its end on:
+        // where no phrase spans its end, there.
+        const qint64 end = m_windowEnds.front() - m_consumed;
+        const auto place =
+            std::find_if(converted.places.begin(), converted.places.end(),
+                         [end](const SourcePiece &piece) { return piece.inputOffset >= end; });
+        const qsizetype outputEnd = std::max(windowFrom, place->outputOffset);
+        addToWindow(converted, windowFrom, outputEnd);
         flushWindow(records);
-    if (atEnd && step.invalidAt < 0)
+        m_windowEnds.pop_front();
+        windowFrom = outputEnd;
+    }
+    addToWindow(converted, windowFrom, converted.output.size());
+    m_consumed += consumed;
+    if (step.invalidAt >= 0) {
+        flushWindow(records);
+        return {consumed, step.invalidAt};
+    }
+    if (final) {
+        flushWindow(records);
         writeEnd(records);
-    return step;
+    }
+    return {consumed, -1};
+}
+
+void AmbiguityRecordWriter::addToWindow(const Converted &converted, qsizetype outputFrom,
+                                        qsizetype outputTo)
+{
+    const qsizetype base = m_windowOutput.size() - outputFrom;
+    m_windowOutput.append(
+        QByteArrayView(converted.output).sliced(outputFrom, outputTo - outputFrom));
+    for (const AmbiguousPiece &piece : converted.pieces) {
+        if (piece.outputOffset >= outputFrom && piece.outputOffset < outputTo)
+            m_windowPieces.push_back({piece.outputOffset + base, piece.outputLength, piece.source});
+    }
 }
 
 void AmbiguityRecordWriter::flushWindow(QByteArray &records)
@@ -95,7 +144,6 @@ void AmbiguityRecordWriter::flushWindow(QByteArray &records)
     m_ambiguities += qint64(m_windowPieces.size());
     m_windowOutput.clear();
     m_windowPieces.clear();
-    m_windowInput = 0;
 }
 
 void AmbiguityRecordWriter::writeEnd(QByteArray &records) const

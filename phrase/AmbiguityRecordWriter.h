@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <deque>
 #include <memory>
 
 namespace morvelle::phrase
@@ -17,11 +18,12 @@ namespace morvelle::phrase
 // "sources":N}}. Strings are escaped as the reference's JSON writer escapes them: '"', '\',
 // and control characters only (\b \t \n \f \r, else \u00XX), everything else as it is.
 //
-// Records come in windows of about a MiB of input, as the reference reads its input: a
-// window's new sources first, then its text. Up to a MiB the records are the reference's;
-// beyond, its windows end where it cut the text and converts each window apart from the next
-// (changing phrases across the cut), ours at the first safe place after each MiB, so the
-// "lit" records split elsewhere and the converted text differs where the reference's did.
+// Records come in windows, as the reference makes them: a window's new sources first, then its
+// text. A window ends where the reference's does (referenceWindowEnd(), near each MiB of the
+// input), so the records depend on the text alone, never on how it is offered; up to a MiB
+// there is one window. The reference converts each window apart, so a phrase across a window's
+// end is cut in two there; here the text is converted whole, and a window that would cut a
+// phrase ends after it instead. Elsewhere the records are the reference's, byte for byte.
 class AmbiguityRecordWriter
 {
 public:
@@ -34,16 +36,22 @@ public:
     ConversionStep write(QByteArrayView text, bool atEnd, QByteArray &records);
 
 private:
+    struct Converted;
+    void addToWindow(const Converted &converted, qsizetype outputFrom, qsizetype outputTo);
     void flushWindow(QByteArray &records);
     void writeEnd(QByteArray &records) const;
 
     std::shared_ptr<const PhraseConverter> m_converter;
     QHash<QByteArray, qsizetype> m_sourceIndex;
-    qsizetype m_windowInput = 0;
+    qint64 m_consumed = 0;           // of the stream, before the text offered now
+    qint64 m_nextRead = kFirstRead;  // the end of the reference's next read not yet in
+    std::deque<qint64> m_windowEnds; // of the reads that are in, where windows should end
     QByteArray m_windowOutput;
     std::vector<AmbiguousPiece> m_windowPieces;
     qint64 m_outputBytes = 0;
     qint64 m_ambiguities = 0;
+
+    static constexpr qint64 kFirstRead = 1024 * 1024;
 };
 
 } // namespace morvelle::phrase

@@ -131,10 +131,12 @@ bool PhraseConverter::isSafeCut(QStringView utf16, qsizetype at) const
 
 ConversionStep PhraseConverter::convertUtf8Ambiguities(QByteArrayView text, bool atEnd,
                                                        QByteArray &out,
-                                                       std::vector<AmbiguousPiece> &pieces) const
+                                                       std::vector<AmbiguousPiece> &pieces,
+                                                       std::vector<SourcePiece> *places) const
 {
     Report report;
     report.pieces = &pieces;
+    report.sources = places;
     return utf8Step(text, atEnd, out, &report);
 }
 

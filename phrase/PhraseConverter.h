@@ -59,9 +59,11 @@ public:
     bool isSafeCut(QByteArrayView utf8, qsizetype at) const override;
     bool isSafeCut(QStringView utf16, qsizetype at) const override;
 
-    // As convertUtf8(), listing the ambiguous pieces of what it appends.
+    // As convertUtf8(), listing the ambiguous pieces of what it appends, and where its input and
+    // output line up (as ConversionDetails::sources) when `places` is given.
     ConversionStep convertUtf8Ambiguities(QByteArrayView text, bool atEnd, QByteArray &out,
-                                          std::vector<AmbiguousPiece> &pieces) const;
+                                          std::vector<AmbiguousPiece> &pieces,
+                                          std::vector<SourcePiece> *places = nullptr) const;
 
     const StagePipeline &pipeline() const { return m_pipeline; }
 

@@ -127,6 +127,37 @@ private slots:
 )"));
     }
 
+    // Several files give one stream of records, as their concatenation does: sources numbered
+    // once, one end, a character split between the files whole again.
+    void ambiguitiesOfSeveralFilesAreOneStream()
+    {
+        const QByteArray first = "头发发表，台上它。\n干";
+        const QByteArray second = "燥，发\n";
+        const QByteArray cut = "\xE5\x8F"; // 发 (E5 8F 91) split between the files
+        writeFile(path("a.txt"), first + "，" + cut);
+        writeFile(path("b.txt"), "\x91" + second);
+        const Run joined =
+            run({"--ambiguities"}, m_folder.path(), first + "，" + cut + "\x91" + second);
+        QCOMPARE(joined.exitCode, 0);
+        QVERIFY(joined.out.count("\"end\"") == 1);
+        const Run files = run({"--ambiguities", "a.txt", "-i", "b.txt"}, m_folder.path());
+        QCOMPARE(files.err, QByteArray());
+        QCOMPARE(files.exitCode, 0);
+        QCOMPARE(files.out, joined.out);
+    }
+
+    void ambiguitiesNameTheFileOfAnInvalidByte()
+    {
+        writeFile(path("a.txt"), "发表\n");
+        writeFile(path("b.txt"), "头发\xFF");
+        const Run result = run({"--ambiguities", "a.txt", "b.txt"}, m_folder.path());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.startsWith("morvelle-convert: cannot convert 'b.txt': invalid UTF-8 "
+                                       "input at byte offset 6"),
+                 result.err.constData());
+        QVERIFY(!result.out.contains("\"end\""));
+    }
+
     // Blocks cut anywhere give the whole text's bytes, phrases across the cuts included.
     void phrasesSurviveEveryBlockSize()
     {

@@ -1,9 +1,11 @@
-// The --ambiguities records: as the reference writes them (pinned here), escapes included, and
-// the same however the input is cut into blocks.
+// The --ambiguities records: as the reference writes them (pinned here), escapes included, its
+// windows near each MiB of input included, and the same however the input is cut into blocks.
 
 #include "AmbiguityRecordWriter.h"
 #include "EmbeddedConfigurations.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace morvelle;
@@ -26,6 +28,60 @@ QByteArray records(const QByteArray &input, qsizetype block)
     }
     return out;
 }
+
+// 'a' throughout `size` bytes, with `inserts` written over it at their offsets.
+QByteArray filler(qsizetype size, const QList<QPair<qsizetype, QByteArray>> &inserts)
+{
+    QByteArray text(size, 'a');
+    for (const auto &[at, insert] : inserts)
+        text.replace(at, insert.size(), insert);
+    return text;
+}
+
+// The records in short: "def:SOURCE", "amb:TEXT:S", "lit:N" for N bytes of 'a' (else the text
+// without its a's and its length), the end record as it is.
+QStringList summary(const QByteArray &records)
+{
+    QStringList lines;
+    for (const QByteArray &line : records.trimmed().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.contains(u"lit")) {
+            const QByteArray text = record.value(u"lit").toString().toUtf8();
+            QByteArray rest = text;
+            rest.replace('a', QByteArray());
+            lines << (rest.isEmpty() ? QStringLiteral("lit:%1").arg(text.size())
+                                     : QStringLiteral("lit:%1:%2")
+                                           .arg(QString::fromUtf8(rest))
+                                           .arg(text.size()));
+        } else if (record.contains(u"def")) {
+            lines << QStringLiteral("def:") + record.value(u"def").toString();
+        } else if (record.contains(u"amb")) {
+            const QJsonObject amb = record.value(u"amb").toObject();
+            lines << QStringLiteral("amb:%1:%2")
+                         .arg(amb.value(u"t").toString())
+                         .arg(amb.value(u"s").toInt());
+        } else {
+            lines << QString::fromUtf8(line);
+        }
+    }
+    return lines;
+}
+
+// The text the records carry, lit and amb alike.
+QByteArray textOf(const QByteArray &records)
+{
+    QByteArray text;
+    for (const QByteArray &line : records.trimmed().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.contains(u"lit"))
+            text += record.value(u"lit").toString().toUtf8();
+        else if (record.contains(u"amb"))
+            text += record.value(u"amb").toObject().value(u"t").toString().toUtf8();
+    }
+    return text;
+}
+
+constexpr qsizetype kMiB = 1024 * 1024;
 
 QByteArray lines(std::initializer_list<const char *> records)
 {
@@ -75,6 +131,66 @@ private slots:
         QCOMPARE(records(input, std::max<qsizetype>(1, input.size())), expected);
         for (const qsizetype block : {1, 2, 5})
             QCOMPARE(records(input, block), expected);
+    }
+
+    // Where the reference's windows end (pinned from it): after each whole MiB read, 16
+    // characters before the read's end; its sources are defined per window, so a source first
+    // seen in the next window shows where a window ends.
+    void windowsEndWhereTheReferenceEndsThem_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("expected");
+        const auto end = [](qsizetype bytes, int ambiguities) {
+            return QStringLiteral(
+                       "{\"end\":{\"output_bytes\":%1,\"ambiguities\":%2,\"sources\":%2}}")
+                .arg(bytes)
+                .arg(ambiguities);
+        };
+        QTest::newRow("one byte short of a MiB: one window")
+            << filler(kMiB - 1, {{kMiB - 1 - 3 - 15, "干"}})
+            << QStringList{"def:干", "lit:1048557", "amb:幹:0", "lit:15", end(kMiB - 1, 1)};
+        QTest::newRow("a MiB: its last 16 characters apart")
+            << filler(kMiB, {{kMiB - 3 - 15, "干"}})
+            << QStringList{"lit:1048558", "def:干", "amb:幹:0", "lit:15", end(kMiB, 1)};
+        QTest::newRow("three MiB and a little")
+            << filler(3 * kMiB + 5, {{0, "发"},
+                                     {kMiB - 3 - 15, "干"},
+                                     {2 * kMiB - 3 - 15, "台"},
+                                     {3 * kMiB - 3 - 15, "面"}})
+            << QStringList{
+                   "def:发",      "amb:發:0", "lit:1048555",       "def:干",      "amb:幹:1",
+                   "lit:1048573", "def:台",   "amb:臺:2",          "lit:1048573", "def:面",
+                   "amb:面:3",    "lit:20",   end(3 * kMiB + 5, 4)};
+        // The reference converts 头 and 发 apart here (頭, then 发 ambiguous as 發): a phrase
+        // across a window's end stays whole, as converting the whole text gives it.
+        QTest::newRow("a phrase across a window's end")
+            << filler(kMiB, {{kMiB - 6 - 15, "头发"}})
+            << QStringList{"lit:頭髮:1048561", "lit:15", end(kMiB, 0)};
+    }
+
+    void windowsEndWhereTheReferenceEndsThem()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, expected);
+        QCOMPARE(summary(records(input, input.size())), expected);
+        QCOMPARE(summary(records(input, 65536)), expected);
+    }
+
+    // The same records whatever the blocks, and the text they carry is the whole text's
+    // conversion.
+    void recordsDependOnTheTextAlone()
+    {
+        QByteArray input;
+        for (int k = 0; input.size() < 2 * kMiB + 300000; ++k)
+            input += "头发干燥，这里吃面。台风发表了意见 " + QByteArray::number(k) +
+                     (k % 7 == 0 ? "\n" : "");
+        const QByteArray whole = records(input, input.size());
+        for (const qsizetype block : {4093, 65536, 1 << 20, 3 << 19})
+            QCOMPARE(records(input, block), whole);
+        QByteArray converted;
+        embeddedConverter(QStringLiteral("s2t"), {})->convertUtf8(input, true, converted);
+        QCOMPARE(textOf(whole), converted);
+        QVERIFY(summary(whole).size() > 3);
     }
 
     void stopsAtInvalidInputWithoutAnEnd()
