@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
@@ -49,8 +50,9 @@ QIcon badgeIcon()
 // The site's address is a link, which opens as "软件更新" does.
 QString makerSiteText()
 {
-    return QStringLiteral("Quendrisol <a href=\"%1\">%1</a>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; "
-                          "我为人人 人人为我")
+    // The spaces kept as they are, as in plain text, so the line breaks at them.
+    return QStringLiteral("<p style=\"white-space: pre-wrap\">Quendrisol <a href=\"%1\">%1</a>"
+                          "      我为人人 人人为我</p>")
         .arg(QString(UpdateSiteBase).toHtmlEscaped());
 }
 
@@ -64,13 +66,14 @@ QString aboutText(const QString &versionText)
 }
 
 // The maker's site line, laid out as a self-sizing label would: it keeps its place and grows to
-// hold the site name and address on one line (an address broken after "http://" reads badly)
+// hold the site name and address on one line (an address broken after "http://" reads badly;
+// rich text, for the link, takes a few pixels more than plain text)
 // and the motto below, in the font it really gets.
 void fitMakerSiteLabel(QLabel &label)
 {
     const QString siteLine = QStringLiteral("Quendrisol ") + UpdateSiteBase;
     const int width =
-        std::max(label.width(), QFontMetrics(label.font()).horizontalAdvance(siteLine) + 2);
+        std::max(label.width(), QFontMetrics(label.font()).horizontalAdvance(siteLine) + 10);
     label.resize(width, std::max(label.height(), label.heightForWidth(width)));
 }
 
@@ -90,6 +93,7 @@ TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
     ui->Label1->setTextFormat(Qt::RichText);
     ui->Label1->setText(makerSiteText());
     ui->Label1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    ui->Label1->installEventFilter(this);
     fixWindowFrame(); // first: changing the window flags re-polishes every control
     applyWindowLook();
     offerStandards();
@@ -101,6 +105,18 @@ TForm1::TForm1(ConverterLoader loadConverter, QWidget *parent)
 }
 
 TForm1::~TForm1() = default;
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->Label1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            reportingErrors (&TForm1::Button2Click)();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 QString TForm1::VersionText() const
 {

@@ -45,6 +45,10 @@ public:
     // Opens a text file into the upper box, as `morvelle FILE` does.
     void openIntoUpperBox(const QString &path);
 
+protected:
+    // Return on the focused site line opens its one link, as a click on it does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void FormCreate();
     void Button1Click();

@@ -81,7 +81,13 @@ private slots:
         QVERIFY(label->textInteractionFlags().testFlag(Qt::LinksAccessibleByMouse));
         QVERIFY(label->textInteractionFlags().testFlag(Qt::LinksAccessibleByKeyboard));
         QVERIFY(label->text().contains(QStringLiteral("<a href=\"%1\">").arg(UpdateSiteBase)));
-        QMetaObject::invokeMethod(label, "linkActivated", Q_ARG(QString, QString(UpdateSiteBase)));
+        // By keyboard: Tab on the about page reaches the link, Return opens it.
+        control<QTabWidget>(*m_form, "PageControl1")->setCurrentIndex(1);
+        control(*m_form, "PageControl1")->setFocus();
+        for (int step = 0; step < 8 && QApplication::focusWidget() != label; ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), label);
+        QTest::keyClick(label, Qt::Key_Return);
         QCOMPARE(m_browser.opened.size(), 1);
         QCOMPARE(m_browser.opened.first().toString(QUrl::FullyEncoded),
                  QString(UpdateSiteBase) + "/?qq=Quendrisol1.0.201400806");
