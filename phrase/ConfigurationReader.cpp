@@ -1,6 +1,7 @@
 #include "ConfigurationReader.h"
 
 #include "ConfigurationError.h"
+#include "DictionaryFileBytes.h"
 #include "MarisaDictionaryReader.h"
 #include "RelaxedJson.h"
 #include "ReviewedDictionaryReader.h"
@@ -8,7 +9,6 @@
 #include "VocabularyReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -17,23 +17,6 @@ namespace morvelle::phrase
 
 namespace
 {
-
-QByteArray readWholeFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw ConfigurationError(path, 0, QStringLiteral("no such file"));
-    // Looked at before it is opened: opening a FIFO would wait for a writer.
-    if (!info.isFile())
-        throw ConfigurationError(path, 0, QStringLiteral("is not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ConfigurationError(path, 0, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ConfigurationError(path, 0, file.errorString());
-    return bytes;
-}
 
 qsizetype lineAt(QByteArrayView text, qsizetype offset)
 {
@@ -50,7 +33,7 @@ ConfigurationReader::ConfigurationReader(QStringList fallbackFolders)
 Configuration ConfigurationReader::readFile(const QString &path,
                                             const ConfigurationOptions &options)
 {
-    const QByteArray json = readWholeFile(path);
+    const QByteArray json = readDictionaryFile(path);
     return read(json, path, QFileInfo(path).path(), options);
 }
 
@@ -241,7 +224,7 @@ std::shared_ptr<const Lexicon> ConfigurationReader::loadFile(const QString &type
     const QString cacheKey = type + u'\n' + path;
     if (const auto loaded = m_loaded.constFind(cacheKey); loaded != m_loaded.cend())
         return *loaded;
-    const QByteArray bytes = readWholeFile(path);
+    const QByteArray bytes = readDictionaryFile(path);
     auto lexicon = std::make_shared<const Lexicon>(
         type == u"text"               ? readTextDictionary(bytes, path)
         : type == u"reviewed"         ? readReviewedDictionary(bytes, path)

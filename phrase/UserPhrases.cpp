@@ -4,11 +4,11 @@
 #include "ConfigurationError.h"
 #include "ConfigurationLoader.h"
 #include "ConfigurationReader.h"
+#include "DictionaryFileBytes.h"
 #include "EmbeddedConfigurations.h"
 #include "PhraseData.h"
 #include "TextDictionaryReader.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -17,22 +17,6 @@ namespace morvelle::phrase
 
 namespace
 {
-
-QByteArray readUserFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw ConfigurationError(path, 0, QStringLiteral("no such file"));
-    if (!info.isFile())
-        throw ConfigurationError(path, 0, QStringLiteral("not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ConfigurationError(path, 0, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ConfigurationError(path, 0, file.errorString());
-    return bytes;
-}
 
 DictionaryTree single(std::shared_ptr<const Lexicon> lexicon, const QString &name)
 {
@@ -78,7 +62,7 @@ Configuration readBase(const QString &nameOrFile, const ConfigurationOptions &op
 
 std::shared_ptr<const Lexicon> readUserPhraseFile(const QString &path)
 {
-    const Lexicon read = readTextDictionary(readUserFile(path), path);
+    const Lexicon read = readTextDictionary(readDictionaryFile(path), path);
     std::vector<LexiconEntry> entries = read.entries();
     for (LexiconEntry &entry : entries)
         entry.values.resize(1); // one value: the place is decided, not a choice to mark
