@@ -3,6 +3,7 @@
 #include "FusedLaneTable.h"
 #include "IdeographicDescription.h"
 #include "StageWalk.h"
+#include "Utf8Lead.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -124,10 +125,64 @@ thread_local Memo t_memo;
 } // namespace
 
 ChainLaneTable::ChainLaneTable(const StagePipeline &pipeline)
-    : m_pipeline(pipeline), m_final(std::make_unique<std::atomic<std::uint64_t>[]>(0x10000)),
+    : m_pipeline(pipeline), m_stopBlocks(0x1100, 0),
+      m_segmentationLookahead(4 * qsizetype(pipeline.segmentation->header().longestKeyCodePoints) +
+                              16),
+      m_final(std::make_unique<std::atomic<std::uint64_t>[]>(0x10000)),
       m_first(std::make_unique<std::atomic<std::uint64_t>[]>(0x10000)),
       m_id(g_nextTableId.fetch_add(1))
 {
+    m_stopBlocks[0x2F] = 1; // the IDS operators
+    for (std::uint32_t block = 0; block < 0x1100; ++block) {
+        for (const StageTable &stage : m_pipeline.normalization) {
+            if (stage.keysStartIn(block))
+                m_stopBlocks[block] = 1;
+        }
+    }
+}
+
+qsizetype ChainLaneTable::laneLimit(QByteArrayView text) const
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (size - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const uchar lead = bytes[at];
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        // Three bytes, the common case here: the block from the first two.
+        if (lead >= 0xE1 && lead < 0xF0 && lead != 0xED && size - at >= 3) {
+            const uchar second = bytes[at + 1];
+            if ((second & 0xC0) != 0x80 || (bytes[at + 2] & 0xC0) != 0x80 ||
+                m_stopBlocks[((lead & 0x0F) << 4) | ((second >> 2) & 0x0F)])
+                break;
+            at += 3;
+            continue;
+        }
+        const utf8::LeadRule rule = utf8::leadRule(lead);
+        bool valid = rule.length > 0 && at + rule.length <= size && bytes[at + 1] >= rule.low &&
+                     bytes[at + 1] <= rule.high;
+        for (int k = 2; valid && k < rule.length; ++k)
+            valid = (bytes[at + k] & 0xC0) == 0x80;
+        if (!valid)
+            break;
+        const char32_t codePoint =
+            Utf8Codec::decode(text.data() + at, text.data() + size).codePoint;
+        if (m_stopBlocks[codePoint >> 8])
+            break;
+        at += rule.length;
+    }
+    return at;
 }
 
 bool ChainLaneTable::isInert(char32_t codePoint) const
@@ -355,25 +410,12 @@ void ChainLane::endStretch(const Stretch &stretch, const char *end)
     }
 }
 
-// Whether every character from `at` to `end` is one the lane may take.
-bool ChainLane::takesAll(const char *at, const char *end) const
-{
-    while (at < end) {
-        const auto character = Utf8Codec::decode(at, end);
-        if (m_table.character(character.codePoint) & ChainLaneTable::kStop)
-            return false;
-        at += character.length;
-    }
-    return true;
-}
-
 // The segmentation's step at a character: the length of the key it matches there (`key` its
 // entry, where it is longer than the character), or 0 where it matches none. The pair and
 // triple filters rule most longer keys out without the walk.
 qsizetype ChainLane::segmentationStep(const char *at, const char *end, char32_t codePoint,
-                                      int length, std::uint32_t &key, const char *&examined) const
+                                      int length, std::uint32_t &key) const
 {
-    examined = at + length;
     const std::uint32_t first = m_segmentation.charEntry(codePoint);
     if (!(first & (format::kCharContinues | format::kCharSpecial)))
         return first != 0 ? length : 0;
@@ -386,28 +428,27 @@ qsizetype ChainLane::segmentationStep(const char *at, const char *end, char32_t 
                 m_segmentation.pairFilter().classify(codePoint, following.codePoint);
             mayBeLonger = filtered != 0;
             const char *third = next + following.length;
-            examined = third;
-            if (filtered == StageTable::PairFilter::kMayGoDeeper && third < end) {
-                const auto last = Utf8Codec::decode(third, end);
-                mayBeLonger =
-                    m_segmentation.mayContinueThree(codePoint, following.codePoint, last.codePoint);
-                examined = third + last.length;
-            }
+            if (filtered == StageTable::PairFilter::kMayGoDeeper && third < end)
+                mayBeLonger = m_segmentation.mayContinueThree(
+                    codePoint, following.codePoint, Utf8Codec::decode(third, end).codePoint);
         }
         if (!mayBeLonger)
             return (first & format::kCharValue) ? length : 0;
     }
     const WalkStep step = decideStep<Utf8Codec>(m_segmentation, at, end);
-    examined = step.examinedEnd > end - at ? end : at + step.examinedEnd;
     key = step.entry;
     return step.entry != format::kNone ? step.length : 0;
 }
 
-const char *ChainLane::convert(const char *text, const char *end)
+const char *ChainLane::convert(const char *text, const char *limit, const char *end)
 {
     const char *at = text;
     Stretch stretch = stretchFrom(at);
     while (at < end) {
+        if (at >= limit) {
+            truncate(stretch.outputStart);
+            return stretch.start;
+        }
         const auto character = Utf8Codec::decode(at, end);
         const char32_t codePoint = character.codePoint;
         const std::uint64_t entry = m_table.character(codePoint);
@@ -417,14 +458,7 @@ const char *ChainLane::convert(const char *text, const char *end)
             return stretch.start;
         }
         std::uint32_t key = format::kNone;
-        const char *examined = nullptr;
-        const qsizetype keyLength =
-            segmentationStep(at, end, codePoint, character.length, key, examined);
-        // The normalization would change what the step looked at: the walks take it.
-        if (examined > at + character.length && !takesAll(at + character.length, examined)) {
-            truncate(stretch.outputStart);
-            return stretch.start;
-        }
+        const qsizetype keyLength = segmentationStep(at, end, codePoint, character.length, key);
         if (keyLength == 0) {
             if (entry & ChainLaneTable::kInert) {
                 endStretch(stretch, at);

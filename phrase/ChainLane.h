@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace morvelle::phrase
 {
@@ -55,6 +56,13 @@ public:
 
     explicit ChainLaneTable(const StagePipeline &pipeline);
 
+    // How much of a piece the lane may read: up to the first byte that is not valid UTF-8 or
+    // that starts a character of a block where the normalization has keys or IDS operators
+    // are. Short of the piece's end, the lane stops where a segmentation step could look
+    // further (lookahead()).
+    qsizetype laneLimit(QByteArrayView text) const;
+    qsizetype lookahead() const { return m_segmentationLookahead; }
+
     const StagePipeline &pipeline() const { return m_pipeline; }
     // Tells this table from any other, even one made later at the same address.
     std::uint64_t id() const { return m_id; }
@@ -89,6 +97,8 @@ private:
     bool longerKeysInSegmentation(const StageTable &stage, char32_t first) const;
 
     const StagePipeline &m_pipeline;
+    std::vector<std::uint8_t> m_stopBlocks; // by code point >> 8
+    qsizetype m_segmentationLookahead;      // bytes a step may look at past its character
     std::unique_ptr<std::atomic<std::uint64_t>[]> m_final; // 0: not yet known
     std::unique_ptr<std::atomic<std::uint64_t>[]> m_first;
     const std::uint64_t m_id;
@@ -100,9 +110,9 @@ class ChainLane
 public:
     ChainLane(const ChainLaneTable &table, ByteArrayOutput &out);
 
-    // Converts from `text` on, up to `end` or to where it must leave the rest to the general
-    // walks; returns that place, which is a boundary of every walk.
-    const char *convert(const char *text, const char *end);
+    // Converts from `text` on, up to `end`, or to a place before `limit` where it must leave the
+    // rest to the general walks; returns where it stopped, a boundary of every walk.
+    const char *convert(const char *text, const char *limit, const char *end);
 
 private:
     struct Stretch {
@@ -125,8 +135,7 @@ private:
     void append(const char *bytes, qsizetype count);
     void truncate(qsizetype size);
     Q_ALWAYS_INLINE qsizetype segmentationStep(const char *at, const char *end, char32_t codePoint,
-                                               int length, std::uint32_t &key,
-                                               const char *&examined) const;
+                                               int length, std::uint32_t &key) const;
     void endStretch(const Stretch &stretch, const char *end);
     bool firstStageAlone(const Stretch &stretch, const char *end) const;
     bool secondStageAlone(const Stretch &stretch, const char *end);
@@ -144,7 +153,6 @@ private:
     void writeLongCharacter(char32_t codePoint);
     void writeKey(std::uint32_t entry, const char *at, qsizetype length);
     void convertSegment(const char *from, const char *to);
-    bool takesAll(const char *at, const char *end) const;
 
     const ChainLaneTable &m_table;
     const StageTable &m_segmentation;

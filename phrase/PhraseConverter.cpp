@@ -195,9 +195,13 @@ std::optional<ConversionStep> PhraseConverter::laneStep(QByteArrayView text, boo
 // The chain lane over the valid text from the piece's start; where it stopped.
 const char *PhraseConverter::chainLanePiece(QByteArrayView text, ByteArrayOutput &out) const
 {
-    const Utf8Validity validity = validateUtf8(text, true);
-    const qsizetype usable = validity.errorAt >= 0 ? validity.errorAt : text.size();
-    return ChainLane(*m_chainLane, out).convert(text.data(), text.data() + usable);
+    // Where the lane must stop short, it looks ahead only as far as it may read.
+    const qsizetype readable = m_chainLane->laneLimit(text);
+    const qsizetype limit = readable == text.size()
+                                ? readable
+                                : std::max<qsizetype>(0, readable - m_chainLane->lookahead());
+    return ChainLane(*m_chainLane, out)
+        .convert(text.data(), text.data() + limit, text.data() + readable);
 }
 
 // A whole text through the lane, and what the lane leaves through the general walks (by way

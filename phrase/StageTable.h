@@ -34,6 +34,17 @@ public:
         return true;
     }
 
+    // Whether a key starts with a character of the 256 from `block` << 8.
+    bool keysStartIn(std::uint32_t block) const
+    {
+        const auto index = format::load<std::uint16_t>(m_firstIndex + 2 * block);
+        const unsigned char *first = m_firstBlocks + sizeof(format::FirstBlock) * index;
+        std::uint64_t any = 0;
+        for (int word = 0; word < 4; ++word)
+            any |= format::load<std::uint64_t>(first + 8 * word);
+        return any != 0;
+    }
+
     // What the stage does with the character alone (see CharEntryBits); first-character
     // blocks only cover the BMP and beyond alike, so any code point may be asked.
     std::uint32_t charEntry(char32_t codePoint) const
