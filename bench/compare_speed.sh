@@ -116,12 +116,13 @@ time_ns() {
     esac
 }
 
-# The median and the spread of nanoseconds on standard input, one a line: "median spread%".
+# The median and the spread of nanoseconds on standard input, one a line: "median spread%"
+# (printed as floating point: some awks print %d no higher than 2^31 - 1).
 summary() {
     sort -n | awk '{ t[NR] = $1 } END {
         if (NR == 0) { print "- -"; exit }
         m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-        printf "%d %.0f\n", m, 100 * (t[NR] - t[1]) / m }'
+        printf "%.0f %.0f\n", m, 100 * (t[NR] - t[1]) / m }'
 }
 
 # Runs each contender `rounds` times, in turns; contenders are names whose command is in
