@@ -1,5 +1,7 @@
 #include "HoldingConverter.h"
 
+#include "Utf8Lead.h"
+
 #include <vector>
 
 namespace morvelle
@@ -13,7 +15,7 @@ constexpr qsizetype kHeldCharacters = 2;
 
 qsizetype utf8Length(uchar lead)
 {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return utf8::sequenceLength(lead);
 }
 
 } // namespace

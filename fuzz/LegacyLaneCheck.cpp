@@ -3,7 +3,6 @@
 #include "StreamConverter.h"
 #include "StreamOutcome.h"
 #include "ThroughUtf8Converter.h"
-#include "Utf8WorkingPath.h"
 
 #include <QStringEncoder>
 #include <algorithm>
@@ -59,10 +58,12 @@ QString checkInput(QByteArrayView input, const Converter &converter, const Encod
 
 } // namespace
 
-bool hasLegacyLane(const TextConverter &converter, const QString &input, const QString &output)
+bool hasLegacyLane(const std::shared_ptr<const TextConverter> &converter, const QString &input,
+                   const QString &output)
 {
-    return legacyLaneFor(converter, Encoding::fromName(input), Encoding::fromName(output)) !=
-           nullptr;
+    return StreamConverter(converter, Encoding::fromName(input), Encoding::fromName(output))
+        .route()
+        .legacyLane;
 }
 
 QByteArray encodableIn(const QString &text, const QString &encoding)
@@ -90,7 +91,7 @@ QString checkLegacyLane(const Converter &converter, QByteArrayView utf8, QByteAr
         raw.size() % 2 == 1 ? std::pair<QString, QString>{"GBK", "Big5"}
                             : std::pair<QString, QString>{"Big5", "GB18030"}};
     for (const auto &[inName, outName] : pairs) {
-        if (!hasLegacyLane(*converter, inName, outName))
+        if (!hasLegacyLane(converter, inName, outName))
             return {};
         const Encoding in = Encoding::fromName(inName);
         const Encoding out = Encoding::fromName(outName);

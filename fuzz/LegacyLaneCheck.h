@@ -17,7 +17,8 @@ QString checkLegacyLane(const std::shared_ptr<const TextConverter> &converter, Q
                         QByteArrayView raw);
 
 // Whether the converter has a lane from one legacy encoding to another.
-bool hasLegacyLane(const TextConverter &converter, const QString &input, const QString &output);
+bool hasLegacyLane(const std::shared_ptr<const TextConverter> &converter, const QString &input,
+                   const QString &output);
 // The text in the encoding, with what it cannot hold left out.
 QByteArray encodableIn(const QString &text, const QString &encoding);
 

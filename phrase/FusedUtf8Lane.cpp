@@ -1,5 +1,7 @@
 #include "FusedUtf8Lane.h"
 
+#include "Utf8Lead.h"
+
 #include <bit>
 #include <cstring>
 
@@ -68,7 +70,7 @@ FusedUtf8Lane::Character FusedUtf8Lane::readAny(std::uint32_t word) const
     const std::uint32_t b1 = (word >> 8) & 0x3F;
     const std::uint32_t b2 = (word >> 16) & 0x3F;
     const std::uint32_t b3 = (word >> 24) & 0x3F;
-    const std::uint32_t length = 1 + (lead >= 0xC0) + (lead >= 0xE0) + (lead >= 0xF0);
+    const auto length = std::uint32_t(utf8::sequenceLength(uchar(lead)));
     const std::uint32_t two = ((lead & 0x1F) << 6) | b1;
     const std::uint32_t three = ((lead & 0x0F) << 12) | (b1 << 6) | b2;
     const std::uint32_t four = ((lead & 0x07) << 18) | (b1 << 12) | (b2 << 6) | b3;

@@ -100,10 +100,16 @@ struct PhraseConverter::LegacyTables {
     std::vector<Kept> kept;
 };
 
+StreamOffer PhraseConverter::streamOffer() const
+{
+    StreamOffer offer;
+    if (m_fusedLane)
+        offer.legacyLanes = [this](const LegacyLaneCodes &codes) { return legacyLane(codes); };
+    return offer;
+}
+
 std::unique_ptr<LegacyLane> PhraseConverter::legacyLane(const LegacyLaneCodes &codes) const
 {
-    if (!m_fusedLane)
-        return nullptr;
     const std::lock_guard<std::mutex> guard(m_legacyTables->lock);
     std::vector<LegacyTables::Kept> &kept = m_legacyTables->kept;
     auto found = std::find_if(kept.begin(), kept.end(), [&](const LegacyTables::Kept &table) {

@@ -54,7 +54,8 @@ public:
     ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                 ConversionDetails *details = nullptr) const override;
 
-    std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const override;
+    // Lanes for legacy streams, where the fused lane suits the configuration.
+    StreamOffer streamOffer() const override;
 
     bool isSafeCut(QByteArrayView utf8, qsizetype at) const override;
     bool isSafeCut(QStringView utf16, qsizetype at) const override;
@@ -89,6 +90,7 @@ private:
     ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
     std::optional<ConversionStep> laneStep(QByteArrayView text, bool atEnd, QByteArray &out) const;
     const char *chainLanePiece(QByteArrayView text, ByteArrayOutput &out) const;
+    std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const;
     qsizetype lanePiece(QByteArrayView text, ByteArrayOutput &out, UnitBuffer<char> &rest) const;
 
     std::shared_ptr<const void> m_owner;

@@ -3,6 +3,7 @@
 #include "ByteWriter.h"
 #include "PhraseDataFormat.h"
 #include "Utf16Text.h"
+#include "Utf8Lead.h"
 
 #include <QList>
 #include <QString>
@@ -623,10 +624,7 @@ void Builder::describe(StageHeader &header) const
         header.lowestFirstCodePoint =
             std::min<std::uint32_t>(header.lowestFirstCodePoint, codePoint);
     for (int lead = 0; lead < 256; ++lead)
-        header.leadSkip[lead] = std::uint8_t(lead < 0x80   ? 1
-                                             : lead < 0xE0 ? 2
-                                             : lead < 0xF0 ? 3
-                                                           : 4);
+        header.leadSkip[lead] = std::uint8_t(utf8::sequenceLength(uchar(lead)));
     for (const char32_t codePoint : m_firstChars) {
         if (codePoint < 0x80)
             header.flags |= kAsciiBeginsKey;

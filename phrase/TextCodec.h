@@ -2,6 +2,7 @@
 
 #include "StageTable.h"
 #include "UnitBuffer.h"
+#include "Utf8Lead.h"
 #include "Utf8Validation.h"
 
 #include <cstring>
@@ -104,7 +105,7 @@ struct Utf8Codec {
 inline bool Utf8Codec::isWholeCharacter(const Unit *at, const Unit *end)
 {
     const auto lead = static_cast<unsigned char>(*at);
-    const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const qsizetype length = utf8::sequenceLength(lead);
     return length <= end - at && isValidUtf8(QByteArrayView(at, length));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StageWalk.h"
+#include "Utf8Lead.h"
 
 #include <cstring>
 
@@ -43,7 +44,7 @@ private:
         const std::uint32_t b1 = (word >> 8) & 0x3F;
         const std::uint32_t b2 = (word >> 16) & 0x3F;
         const std::uint32_t b3 = (word >> 24) & 0x3F;
-        const int length = 1 + int(lead >= 0xC0) + int(lead >= 0xE0) + int(lead >= 0xF0);
+        const int length = utf8::sequenceLength(uchar(lead));
         char32_t codePoint = lead;
         codePoint = length == 2 ? ((lead & 0x1F) << 6) | b1 : codePoint;
         codePoint = length == 3 ? ((lead & 0x0F) << 12) | (b1 << 6) | b2 : codePoint;

@@ -88,6 +88,14 @@ Encoding Encoding::withByteOrder(ByteOrder order) const
     return Encoding(base + suffix, m_family, order);
 }
 
+Encoding Encoding::definiteAfter(const Encoding &input) const
+{
+    if (m_byteOrder != ByteOrder::FromMark)
+        return *this;
+    const bool inputOrdered = input.unitWidth() > 0 && input.byteOrder() != ByteOrder::FromMark;
+    return withByteOrder(inputOrdered ? input.byteOrder() : ByteOrder::BigEndian);
+}
+
 QByteArray Encoding::qtName() const
 {
     return m_name.toLatin1();

@@ -39,6 +39,9 @@ public:
     }
     // The same encoding in a definite byte order: UTF-16 as UTF-16LE, say. Others stay as they are.
     Encoding withByteOrder(ByteOrder order) const;
+    // As an output written from `input`: UTF-16 and UTF-32 without a stated byte order keep the
+    // input's (where it has one), or are big-endian. Others stay as they are.
+    Encoding definiteAfter(const Encoding &input) const;
     // The name Qt's QStringDecoder and QStringEncoder know it by.
     QByteArray qtName() const;
 

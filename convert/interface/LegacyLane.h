@@ -11,7 +11,7 @@ namespace morvelle
 {
 
 // GBK, GB18030 or Big5 input and a legacy output encoding as plain data, for a converter that
-// writes the one straight as the other (TextConverter::legacyLane()): how the input's characters
+// writes the one straight as the other (StreamOffer::legacyLanes): how the input's characters
 // are numbered, which character each number is, and the output's bytes of every UTF-16 unit.
 // The pointers are to tables that live as long as the program.
 struct LegacyLaneCodes {
@@ -31,7 +31,7 @@ struct LegacyLaneCodes {
 };
 
 // Converts legacy text straight to the output encoding, as far as it can without the converter's
-// general path; made by TextConverter::legacyLane() for one stream.
+// general path; made by a converter's StreamOffer::legacyLanes for one stream.
 class LegacyLane
 {
 public:

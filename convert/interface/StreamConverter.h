@@ -3,6 +3,7 @@
 #include "Encoding.h"
 #include "StreamError.h"
 #include "StreamPath.h"
+#include "StreamRoute.h"
 #include "TextConverter.h"
 
 #include <QByteArray>
@@ -16,16 +17,7 @@ namespace morvelle
 // character comes out as it went in; a byte order mark at the start is kept (dropped only where
 // the output encoding has no way to write it, such as GBK or Big5).
 //
-// The way through is chosen once, for the encodings and the converter:
-//   UTF-8 to UTF-8                     the converter's UTF-8 conversion (Utf8DirectPath);
-//   a character table, from UTF-8,     each character to its converted bytes in one lookup
-//   UTF-16LE, UTF-16BE, GBK, GB18030   (CharacterTablePath);
-//   or Big5
-//   other converters, "UTF-16" or      through UTF-16 (Utf16WorkingPath);
-//   "UTF-32" in (byte order by mark)
-//   other converters, other input      through UTF-8 (Utf8WorkingPath), which hands the rest of
-//                                      a stream on to Utf16WorkingPath at a UTF-16 or UTF-32
-//                                      unit that UTF-8 cannot hold.
+// The way through is chosen once, for the encodings and what the converter offers (pathFor()).
 // UTF-8, GBK, GB18030, Big5, and UTF-16 and UTF-32 of a stated byte order are read and written by
 // the project's own scanners, decoders and tables (learnt from Qt's codecs); Qt reads "UTF-16"
 // and "UTF-32" whose byte order comes from their mark, and writes UTF-16 and UTF-32 for them.
@@ -55,8 +47,12 @@ public:
     // judge what the input may be in (guessEncoding()).
     QByteArrayView head() const { return m_head; }
 
+    // The way it goes (see pathFor()).
+    StreamRoute route() const { return m_route; }
+
 private:
     std::unique_ptr<StreamPath> m_path;
+    StreamRoute m_route;
     QByteArray m_head;
 };
 

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace morvelle
 {
+
+class CharacterTable;
 
 // A place in converted text where the converter picked one of several candidates. Offsets and
 // lengths count the output units of the call that reported it (UTF-8 bytes or UTF-16 units),
@@ -51,6 +54,16 @@ struct ConversionStep {
     qsizetype invalidAt = -1;
 };
 
+// What a converter offers a stream besides its two conversions, for pathFor() to choose from.
+struct StreamOffer {
+    // The converter maps every UTF-16 unit through this table alone, and may be folded into a
+    // stream's own lookups.
+    const CharacterTable *characterTable = nullptr;
+    // Makes, for one stream, a lane that converts GBK, GB18030 or Big5 text straight to a legacy
+    // output encoding (or nullptr); empty where the converter has none.
+    std::function<std::unique_ptr<LegacyLane>(const LegacyLaneCodes &)> legacyLanes;
+};
+
 // One conversion (a character table, a phrase configuration), usable from any thread. Calls are
 // independent: the same text, cut anywhere into pieces that are each offered with what was not
 // consumed before them, converts to the same output as the whole.
@@ -75,12 +88,8 @@ public:
     virtual bool isSafeCut(QByteArrayView /*utf8*/, qsizetype /*at*/) const { return false; }
     virtual bool isSafeCut(QStringView /*utf16*/, qsizetype /*at*/) const { return false; }
 
-    // A lane that converts GBK, GB18030 or Big5 text straight to a legacy output encoding, for
-    // one stream; nullptr where the converter has none (the stream then goes through UTF-8).
-    virtual std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes & /*codes*/) const
-    {
-        return nullptr;
-    }
+    // What it offers streams beyond the two conversions: nothing, unless it says so.
+    virtual StreamOffer streamOffer() const { return {}; }
 };
 
 } // namespace morvelle

@@ -27,29 +27,29 @@ bool asciiKeepsItsUnits(const std::uint32_t *usualWords, bool littleEndian)
 namespace
 {
 
-// Chunks are taken a block at a time, in three passes: their shapes first (which finds the
+// Chunks are taken a batch at a time, in three passes: their shapes first (which finds the
 // pairs, validates the bytes, and works out each pair's key and where its unit goes), then the
 // pairs' words, then the ASCII between them. A pair's word is stored whole, its last two bytes
 // written over by the next unit.
 constexpr int kChunk = 64;
-constexpr int kChunksInBlock = 16;
-constexpr int kMostPairsInBlock = kChunksInBlock * kChunk / 2 + 1;
+constexpr int kChunksInBatch = 16;
+constexpr int kMostPairsInBatch = kChunksInBatch * kChunk / 2 + 1;
 
 // LegacyDecodeTable::pairKey() as lead * kTrailCount + trail + kPairOffset, in 16 bits.
 constexpr int kPairOffset =
     256 - 0x81 * int(LegacyDecodeTable::kTrailCount) - int(LegacyDecodeTable::kFirstTrail);
 static_assert(LegacyDecodeTable::pairKey(0xFE, 0xFE) < 0x10000);
 
-struct Block {
-    // Of each pair, in order: its key, and its unit's place (in units from the block's start);
+struct Batch {
+    // Of each pair, in order: its key, and its unit's place (in units from the batch's start);
     // room past them for a chunk's 32 written whole.
-    std::array<std::uint16_t, kMostPairsInBlock + 32> keys;
-    std::array<std::uint16_t, kMostPairsInBlock + 32> places;
+    std::array<std::uint16_t, kMostPairsInBatch + 32> keys;
+    std::array<std::uint16_t, kMostPairsInBatch + 32> places;
     int pairs = 0;
     // Of each chunk: its ASCII bytes, its characters' first bytes, and the units before it.
-    std::array<std::uint64_t, kChunksInBlock> ascii;
-    std::array<std::uint64_t, kChunksInBlock> characters;
-    std::array<int, kChunksInBlock> unitsBefore;
+    std::array<std::uint64_t, kChunksInBatch> ascii;
+    std::array<std::uint64_t, kChunksInBatch> characters;
+    std::array<int, kChunksInBatch> unitsBefore;
     int chunks = 0;
     int units = 0;
     // 1 where the last chunk ends with a lead byte, whose trail starts the next chunk.
@@ -77,27 +77,28 @@ inline std::uint64_t leadsOf(std::uint64_t leadLike, std::uint64_t carry)
 
 // The places of the pairs whose leads have bits in `leads`, of 32 bytes from `offset`.
 MORVELLE_AVX512_TARGET inline void storePlaces(std::uint32_t leads, int offset, int pairsBefore,
-                                               Block &block)
+                                               Batch &batch)
 {
     const __m512i offsets = _mm512_maskz_compress_epi16(
-        leads, _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(offset))));
-    const __m512i ranks = _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(pairsBefore)));
-    _mm512_storeu_si512(block.places.data() + pairsBefore, _mm512_sub_epi16(offsets, ranks));
+        leads, _mm512_add_epi16(wide::indices16(), _mm512_set1_epi16(short(offset))));
+    const __m512i ranks =
+        _mm512_add_epi16(wide::indices16(), _mm512_set1_epi16(short(pairsBefore)));
+    _mm512_storeu_si512(batch.places.data() + pairsBefore, _mm512_sub_epi16(offsets, ranks));
 }
 
-// Adds the chunk at the block's end when it holds only ASCII and pairs, the pair the chunk
+// Adds the chunk at the batch's end when it holds only ASCII and pairs, the pair the chunk
 // before began ending in it as it should.
-MORVELLE_AVX512_TARGET inline bool addChunk(const uchar *blockIn, Block &block)
+MORVELLE_AVX512_TARGET inline bool addChunk(const uchar *batchIn, Batch &batch)
 {
-    const uchar *const at = blockIn + block.chunks * kChunk;
+    const uchar *const at = batchIn + batch.chunks * kChunk;
     const __m512i v = _mm512_loadu_si512(at);
     const std::uint64_t ascii = ~std::uint64_t(_mm512_movepi8_mask(v));
-    const std::uint64_t leads = leadsOf(bytesWithin(v, char(0x81), char(0xFE)), block.carry);
-    const std::uint64_t trails = leads << 1 | block.carry;
+    const std::uint64_t leads = leadsOf(bytesWithin(v, char(0x81), char(0xFE)), batch.carry);
+    const std::uint64_t trails = leads << 1 | batch.carry;
     const std::uint64_t others = ~(leads | trails);
     if ((trails & ~bytesWithin(v, 0x40, char(0xFE))) != 0 || (others & ~ascii) != 0)
         return false;
-    block.carry = leads >> 63;
+    batch.carry = leads >> 63;
 
     // Keys from each lead and the byte after it (at most 32 pairs in a chunk).
     const __m512i leadBytes = _mm512_maskz_compress_epi8(leads, v);
@@ -108,47 +109,47 @@ MORVELLE_AVX512_TARGET inline bool addChunk(const uchar *blockIn, Block &block)
                                _mm512_set1_epi16(short(LegacyDecodeTable::kTrailCount))),
             _mm512_cvtepu8_epi16(_mm512_castsi512_si256(trailBytes))),
         _mm512_set1_epi16(short(kPairOffset)));
-    _mm512_storeu_si512(block.keys.data() + block.pairs, keys);
+    _mm512_storeu_si512(batch.keys.data() + batch.pairs, keys);
 
-    // A pair's unit goes after those of the characters before it: its offset in the block, less
+    // A pair's unit goes after those of the characters before it: its offset in the batch, less
     // one for each pair before it (whose trail is no character). 32 bytes of the chunk at a time.
-    const int chunkStart = block.chunks * kChunk;
+    const int chunkStart = batch.chunks * kChunk;
     const int firstCount = std::popcount(std::uint32_t(leads));
-    storePlaces(std::uint32_t(leads), chunkStart, block.pairs, block);
-    storePlaces(std::uint32_t(leads >> 32), chunkStart + 32, block.pairs + firstCount, block);
+    storePlaces(std::uint32_t(leads), chunkStart, batch.pairs, batch);
+    storePlaces(std::uint32_t(leads >> 32), chunkStart + 32, batch.pairs + firstCount, batch);
 
     const std::uint64_t characters = others | leads;
-    block.ascii[size_t(block.chunks)] = others;
-    block.characters[size_t(block.chunks)] = characters;
-    block.unitsBefore[size_t(block.chunks)] = block.units;
-    block.units += std::popcount(characters);
-    block.pairs += std::popcount(leads);
-    ++block.chunks;
+    batch.ascii[size_t(batch.chunks)] = others;
+    batch.characters[size_t(batch.chunks)] = characters;
+    batch.unitsBefore[size_t(batch.chunks)] = batch.units;
+    batch.units += std::popcount(characters);
+    batch.pairs += std::popcount(leads);
+    ++batch.chunks;
     return true;
 }
 
 // The first `pairs` pairs' words, each where its unit goes; false where one has none.
-MORVELLE_AVX512_TARGET inline bool writePairs(const Block &block, int pairs, uchar *out,
+MORVELLE_AVX512_TARGET inline bool writePairs(const Batch &batch, int pairs, uchar *out,
                                               const std::uint32_t *usualWords)
 {
     std::uint32_t all = CharacterOutputTable::kUsualWordBit;
     for (int k = 0; k < pairs; ++k) {
-        const std::uint32_t word = usualWords[block.keys[size_t(k)]];
+        const std::uint32_t word = usualWords[batch.keys[size_t(k)]];
         all &= word;
-        std::memcpy(out + 2 * size_t(block.places[size_t(k)]), &word, sizeof word);
+        std::memcpy(out + 2 * size_t(batch.places[size_t(k)]), &word, sizeof word);
     }
     return all != 0;
 }
 
 // Each chunk's ASCII, widened to units and spread over the places of its characters that are
 // ASCII, 32 units at a time.
-MORVELLE_AVX512_TARGET inline void writeAscii(const Block &block, const uchar *blockIn, uchar *out,
+MORVELLE_AVX512_TARGET inline void writeAscii(const Batch &batch, const uchar *batchIn, uchar *out,
                                               bool littleEndian)
 {
-    for (int chunk = 0; chunk < block.chunks; ++chunk) {
-        const std::uint64_t ascii = block.ascii[size_t(chunk)];
+    for (int chunk = 0; chunk < batch.chunks; ++chunk) {
+        const std::uint64_t ascii = batch.ascii[size_t(chunk)];
         const __m512i bytes =
-            _mm512_maskz_compress_epi8(ascii, _mm512_loadu_si512(blockIn + chunk * kChunk));
+            _mm512_maskz_compress_epi8(ascii, _mm512_loadu_si512(batchIn + chunk * kChunk));
         __m512i front = _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes));
         __m512i back = _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1));
         if (!littleEndian) {
@@ -156,15 +157,16 @@ MORVELLE_AVX512_TARGET inline void writeAscii(const Block &block, const uchar *b
             back = _mm512_slli_epi16(back, 8);
         }
         // Which of the chunk's units are ASCII, in order.
-        const std::uint64_t asciiUnits = _pext_u64(ascii, block.characters[size_t(chunk)]);
+        const std::uint64_t asciiUnits = _pext_u64(ascii, batch.characters[size_t(chunk)]);
         const auto firstUnits = __mmask32(asciiUnits);
         const auto secondUnits = __mmask32(asciiUnits >> 32);
-        uchar *const to = out + 2 * size_t(block.unitsBefore[size_t(chunk)]);
+        uchar *const to = out + 2 * size_t(batch.unitsBefore[size_t(chunk)]);
         _mm512_mask_storeu_epi16(to, firstUnits, _mm512_maskz_expand_epi16(firstUnits, front));
         // The second 32 units' ASCII goes on from where the first's ended.
         const __m512i rest = _mm512_permutex2var_epi16(
             front,
-            _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(std::popcount(firstUnits)))),
+            _mm512_add_epi16(wide::indices16(),
+                             _mm512_set1_epi16(short(std::popcount(firstUnits)))),
             back);
         _mm512_mask_storeu_epi16(to + 64, secondUnits,
                                  _mm512_maskz_expand_epi16(secondUnits, rest));
@@ -182,22 +184,22 @@ MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksToUtf16(const uchar *in, q
     for (;;) {
         // Each chunk reads the byte after it too.
         const qsizetype chunks =
-            std::min<qsizetype>(kChunksInBlock, (size - step.taken - 1) / kChunk);
+            std::min<qsizetype>(kChunksInBatch, (size - step.taken - 1) / kChunk);
         if (chunks <= 0)
             return step;
-        const uchar *const blockIn = in + step.taken;
-        uchar *const blockOut = out + step.written;
-        Block block;
-        while (block.chunks < chunks && addChunk(blockIn, block)) {
+        const uchar *const batchIn = in + step.taken;
+        uchar *const batchOut = out + step.written;
+        Batch batch;
+        while (batch.chunks < chunks && addChunk(batchIn, batch)) {
         }
         // A lead that ends the last chunk is left, with its trail, for later.
-        const int cutOff = int(block.carry);
-        if (block.chunks == 0 || !writePairs(block, block.pairs - cutOff, blockOut, usualWords))
+        const int cutOff = int(batch.carry);
+        if (batch.chunks == 0 || !writePairs(batch, batch.pairs - cutOff, batchOut, usualWords))
             return step;
-        writeAscii(block, blockIn, blockOut, littleEndian);
-        step.taken += block.chunks * kChunk - cutOff;
-        step.written += 2 * qsizetype(block.units - cutOff);
-        if (block.chunks < chunks)
+        writeAscii(batch, batchIn, batchOut, littleEndian);
+        step.taken += batch.chunks * kChunk - cutOff;
+        step.written += 2 * qsizetype(batch.units - cutOff);
+        if (batch.chunks < chunks)
             return step;
     }
 }

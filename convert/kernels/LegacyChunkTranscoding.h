@@ -13,8 +13,8 @@ namespace morvelle::legacy
 // byte 81–FE and a trail byte 40–FE), most Chinese text, goes through in whole chunks; the caller
 // takes what the chunks refuse its own way and then comes back.
 
-// Converts block after block of up to 1 KiB from `in` while more than 64 bytes are left, for as
-// long as each block's chunks hold only ASCII and pairs and every pair's key has a word in
+// Converts batch after batch of up to 1 KiB from `in` while more than 64 bytes are left, for as
+// long as each batch's chunks hold only ASCII and pairs and every pair's key has a word in
 // `usualWords` (a CharacterOutputTable's: the two bytes of its UTF-16 unit, in the output's byte
 // order, below kUsualWordBit; 0 where the table has none yet). ASCII bytes become their own units:
 // only for a table whose words for them say so. Writes may reach two bytes past what counts.

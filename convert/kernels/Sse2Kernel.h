@@ -55,7 +55,7 @@ struct Sse2Kernel {
     static std::array<qsizetype, 5> unitsOfFiveThreeByteCharacters(const uchar *in)
     {
         // At the byte of each lead: its unit's low byte (bits of the second and third bytes)
-        // and high byte (bits of the lead and the second byte). Shifts of 16-bit lanes move bits
+        // and high byte (bits of the lead and the second byte). Shifts of 16-bit elements move bits
         // across bytes; the masks keep only those of the byte itself.
         const __m128i first = load(in);
         const __m128i second = _mm_srli_si128(first, 1);
@@ -122,8 +122,8 @@ struct Sse2Kernel {
     {
         const __m128i v = load(in);
         const __m128i zero = _mm_setzero_si128();
-        const auto store = [out](int at, __m128i lanes) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), lanes);
+        const auto store = [out](int at, __m128i units) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), units);
         };
         const __m128i front =
             littleEndian ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v);

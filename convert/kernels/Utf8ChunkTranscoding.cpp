@@ -15,20 +15,20 @@ namespace morvelle::utf8
 namespace
 {
 
-// Chunks are taken a block at a time, in three passes: their shapes first (which finds where
+// Chunks are taken a batch at a time, in three passes: their shapes first (which finds where
 // the characters are and validates them), then the characters, then the ASCII between them. A
 // character's replacement is stored as a whole word, whose fourth byte the later passes write
 // over; no pass has a branch that depends on how many characters a chunk holds.
-constexpr int kChunksInBlock = 64;
-constexpr int kMostCharactersInBlock = kChunksInBlock * int(kChunk) / 3 + 1;
+constexpr int kChunksInBatch = 64;
+constexpr int kMostCharactersInBatch = kChunksInBatch * int(kChunk) / 3 + 1;
 
-struct Block {
-    // Offsets in the block of the characters' lead bytes, in order, with room for the last
+struct Batch {
+    // Offsets in the batch of the characters' lead bytes, in order, with room for the last
     // chunk's 32 units written whole.
-    std::array<std::uint16_t, kMostCharactersInBlock + 32> leads;
+    std::array<std::uint16_t, kMostCharactersInBatch + 32> leads;
     int characters = 0;
     // The ASCII bytes of each chunk.
-    std::array<std::uint64_t, kChunksInBlock> ascii;
+    std::array<std::uint64_t, kChunksInBatch> ascii;
     int chunks = 0;
     // The tails that leads at offsets 62 and 63 of the last chunk have in the next, as its bits
     // 0 and 1: those characters end there.
@@ -41,34 +41,34 @@ MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, 
                                   _mm512_set1_epi8(value));
 }
 
-// Adds the chunk to the block when it holds only ASCII and three-byte characters whose leads are
+// Adds the chunk to the batch when it holds only ASCII and three-byte characters whose leads are
 // neither E0 nor ED (those need their second byte's range checked, which the byte-wise scan
 // does), the characters begun in the chunk before ending as they should.
-MORVELLE_AVX512_TARGET inline bool addChunk(__m512i v, Block &block)
+MORVELLE_AVX512_TARGET inline bool addChunk(__m512i v, Batch &batch)
 {
     const std::uint64_t notAscii = _mm512_movepi8_mask(v);
     const std::uint64_t leads = bytesMatching(v, char(0xF0), char(0xE0));
     const std::uint64_t continuations = bytesMatching(v, char(0xC0), char(0x80));
     const std::uint64_t special = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xE0))) |
                                   _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xED)));
-    const std::uint64_t tails = leads << 1 | leads << 2 | block.carry;
+    const std::uint64_t tails = leads << 1 | leads << 2 | batch.carry;
     if (continuations != tails || notAscii != (leads | tails) || special != 0)
         return false;
     // The tails of leads at 62 and 63 that fall in the next chunk, as its bits 0 and 1.
-    block.carry = (leads >> 62 | leads >> 63) & 3;
-    block.ascii[size_t(block.chunks)] = ~notAscii;
+    batch.carry = (leads >> 62 | leads >> 63) & 3;
+    batch.ascii[size_t(batch.chunks)] = ~notAscii;
 
     // Offsets of the leads, 32 bytes of the chunk at a time.
     const __m512i offsets =
-        _mm512_add_epi16(wide::lanes16(), _mm512_set1_epi16(short(block.chunks * kChunk)));
-    std::uint16_t *to = block.leads.data() + block.characters;
+        _mm512_add_epi16(wide::indices16(), _mm512_set1_epi16(short(batch.chunks * kChunk)));
+    std::uint16_t *to = batch.leads.data() + batch.characters;
     _mm512_storeu_si512(to, _mm512_maskz_compress_epi16(__mmask32(leads), offsets));
     _mm512_storeu_si512(
         to + std::popcount(std::uint32_t(leads)),
         _mm512_maskz_compress_epi16(__mmask32(leads >> 32),
                                     _mm512_add_epi16(offsets, _mm512_set1_epi16(32))));
-    block.characters += std::popcount(leads);
-    ++block.chunks;
+    batch.characters += std::popcount(leads);
+    ++batch.chunks;
     return true;
 }
 
@@ -81,18 +81,18 @@ MORVELLE_AVX512_TARGET inline std::uint32_t unitAt(const uchar *in)
     return _pext_u32(__builtin_bswap32(word), 0x0F3F3F00u);
 }
 
-// Writes the block's characters and then its ASCII. Each replacement goes where its character
+// Writes the batch's characters and then its ASCII. Each replacement goes where its character
 // was, as it has the same length.
-MORVELLE_AVX512_TARGET inline void writeBlock(const Block &block, int characters, const uchar *in,
+MORVELLE_AVX512_TARGET inline void writeBatch(const Batch &batch, int characters, const uchar *in,
                                               uchar *out, const std::uint32_t *words)
 {
     for (int k = 0; k < characters; ++k) {
-        const int at = block.leads[size_t(k)];
+        const int at = batch.leads[size_t(k)];
         std::memcpy(out + at, &words[unitAt(in + at)], sizeof(std::uint32_t));
     }
-    for (int chunk = 0; chunk < block.chunks; ++chunk) {
+    for (int chunk = 0; chunk < batch.chunks; ++chunk) {
         const int at = chunk * int(kChunk);
-        _mm512_mask_storeu_epi8(out + at, block.ascii[size_t(chunk)], _mm512_loadu_si512(in + at));
+        _mm512_mask_storeu_epi8(out + at, batch.ascii[size_t(chunk)], _mm512_loadu_si512(in + at));
     }
 }
 
@@ -106,18 +106,18 @@ MORVELLE_AVX512_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size
         // A character's four bytes are read from its lead, which may be at offset 61 of the last
         // chunk: one byte past it.
         const qsizetype chunks =
-            std::min<qsizetype>(kChunksInBlock, (size - taken - (kChunkReach - kChunk)) / kChunk);
+            std::min<qsizetype>(kChunksInBatch, (size - taken - (kChunkReach - kChunk)) / kChunk);
         if (chunks <= 0)
             return taken;
-        Block block;
-        while (block.chunks < chunks &&
-               addChunk(_mm512_loadu_si512(in + taken + block.chunks * kChunk), block)) {
+        Batch batch;
+        while (batch.chunks < chunks &&
+               addChunk(_mm512_loadu_si512(in + taken + batch.chunks * kChunk), batch)) {
         }
         // A character that the last chunk began and the next would end is left for later.
-        const int cutOff = block.carry == 0 ? 0 : block.carry == 1 ? 2 : 1;
-        writeBlock(block, block.characters - (cutOff != 0), in + taken, out + taken, words);
-        taken += block.chunks * kChunk - cutOff;
-        if (block.chunks < chunks)
+        const int cutOff = batch.carry == 0 ? 0 : batch.carry == 1 ? 2 : 1;
+        writeBatch(batch, batch.characters - (cutOff != 0), in + taken, out + taken, words);
+        taken += batch.chunks * kChunk - cutOff;
+        if (batch.chunks < chunks)
             return taken;
     }
 }

@@ -20,16 +20,6 @@ char32_t codePointAt(QStringView units, qsizetype index)
     return unit.unicode();
 }
 
-// UTF-16 and UTF-32 written without a stated byte order keep the input's, or are big-endian.
-Encoding definiteOutput(const Encoding &output, const Encoding &input)
-{
-    if (output.byteOrder() != Encoding::ByteOrder::FromMark)
-        return output;
-    const bool inputOrdered =
-        input.unitWidth() > 0 && input.byteOrder() != Encoding::ByteOrder::FromMark;
-    return output.withByteOrder(inputOrdered ? input.byteOrder() : Encoding::ByteOrder::BigEndian);
-}
-
 } // namespace
 
 Utf16WorkingPath::Utf16WorkingPath(std::shared_ptr<const TextConverter> converter,
@@ -119,7 +109,7 @@ void Utf16WorkingPath::holdUnconsumed(qsizetype consumed)
 TextEncoder &Utf16WorkingPath::encoder()
 {
     if (!m_encoder)
-        m_encoder.emplace(definiteOutput(m_output, m_decoder.encoding()));
+        m_encoder.emplace(m_output.definiteAfter(m_decoder.encoding()));
     return *m_encoder;
 }
 

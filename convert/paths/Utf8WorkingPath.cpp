@@ -1,9 +1,9 @@
 #include "Utf8WorkingPath.h"
 
-#include "CharacterEncoder.h"
 #include "LegacyDecodeTable.h"
 #include "StreamError.h"
 #include "Utf16WorkingPath.h"
+#include "Utf8Lead.h"
 
 namespace morvelle
 {
@@ -35,7 +35,7 @@ std::optional<UnitUtf8Decoder> unitDecoder(const Encoding &input)
 char32_t codePointAt(QByteArrayView utf8, qsizetype offset)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(utf8.data()) + offset;
-    const int length = bytes[0] < 0x80 ? 1 : bytes[0] < 0xE0 ? 2 : bytes[0] < 0xF0 ? 3 : 4;
+    const int length = utf8::sequenceLength(bytes[0]);
     char32_t codePoint = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
     for (int k = 1; k < length; ++k)
         codePoint = (codePoint << 6) | (bytes[k] & 0x3F);
@@ -44,21 +44,12 @@ char32_t codePointAt(QByteArrayView utf8, qsizetype offset)
 
 } // namespace
 
-std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
-                                          const Encoding &output)
-{
-    if (!LegacyDecodeTable::covers(input.family()) || !LegacyDecodeTable::covers(output.family()))
-        return nullptr;
-    const CharacterEncoder encoder(output);
-    return converter.legacyLane(
-        LegacyDecodeTable::of(input.family()).laneCodes(encoder.unitTable(), input == output));
-}
-
 Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
-                                 const Encoding &input, const Encoding &output)
+                                 const Encoding &input, const Encoding &output,
+                                 std::unique_ptr<LegacyLane> lane)
     : m_converter(std::move(converter)), m_input(input), m_output(output),
       m_decoder(legacyDecoder(input, output)), m_unitDecoder(unitDecoder(input)),
-      m_lane(legacyLaneFor(*m_converter, input, output)), m_writer(output),
+      m_lane(std::move(lane)), m_writer(output),
       // Decoding copies the whole block anyway; a lane reads it where it is, so what was held
       // is joined to the block's start only.
       m_pending(m_decoder && !m_lane ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)

@@ -14,11 +14,6 @@
 namespace morvelle
 {
 
-// The lane the converter offers for a stream from `input` to `output`, or nullptr: both must be
-// GBK, GB18030 or Big5, and the converter must have one.
-std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const Encoding &input,
-                                          const Encoding &output);
-
 // Any converter on UTF-8, GBK, GB18030, Big5 or UTF-16 and UTF-32 of a definite byte order, to
 // any output but UTF-8 from UTF-8 (which Utf8DirectPath takes): the input is read as UTF-8
 // (decoded to it directly), the converter's UTF-8 conversion runs on it, and its output is
@@ -33,9 +28,10 @@ std::unique_ptr<LegacyLane> legacyLaneFor(const TextConverter &converter, const 
 class Utf8WorkingPath : public StreamPath
 {
 public:
-    // The output encoding in a definite byte order.
+    // The output encoding in a definite byte order; `lane` the converter's for legacy input and
+    // output, where it has one.
     Utf8WorkingPath(std::shared_ptr<const TextConverter> converter, const Encoding &input,
-                    const Encoding &output);
+                    const Encoding &output, std::unique_ptr<LegacyLane> lane = nullptr);
 
     void convert(QByteArrayView block, bool atEnd, QByteArray &out) override;
 

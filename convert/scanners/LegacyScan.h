@@ -79,7 +79,7 @@ qsizetype takePairRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
     while (size - i >= wide::kStep && Kernel::eightPairs(in + i)) {
         const std::array<qsizetype, 8> keys =
             Kernel::numbersOfPairs(in + i, LegacyDecodeTable::kTrailCount, kPairOffset);
-        if (!sink.block(keys, in + i, 8))
+        if (!sink.wideStep(keys, in + i, 8))
             return i;
         i += 16;
     }

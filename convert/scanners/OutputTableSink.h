@@ -105,7 +105,8 @@ public:
 
     // Written at once only when all have the usual length, so that where each goes is known
     // before any is looked up; anything else goes one by one.
-    template <size_t N> bool block(const std::array<qsizetype, N> &keys, const uchar *, int count)
+    template <size_t N>
+    bool wideStep(const std::array<qsizetype, N> &keys, const uchar *, int count)
     {
         EncodedCharacter found[N];
         std::uint64_t otherLengths = 0;

@@ -17,7 +17,7 @@ namespace morvelle
 //   bool runCharacter(qsizetype key, const uchar *source, int length)
 //                                                the same, for a character of a run of
 //                                                three-byte (UTF-8) or two-byte characters
-//   bool block(const std::array<qsizetype, N> &keys, const uchar *source, int count)
+//   bool wideStep(const std::array<qsizetype, N> &keys, const uchar *source, int count)
 //                                                the first `count` of N characters of equal
 //                                                length (the keys past them are in range but
 //                                                mean nothing; writing all N is allowed)
@@ -29,7 +29,7 @@ namespace morvelle
 //                                      each at once; returns where it stopped
 // A key is a UTF-16 unit for UTF-8, a decode table's key for legacy encodings. `character` and
 // `supplementary` return false when the sink cannot take the character, which stops the scan;
-// `block` returns false to have its characters handed over one by one.
+// `wideStep` returns false to have its characters handed over one by one.
 
 // Where a scan stopped. A character cut off by the end of the piece is left unconsumed unless
 // the piece ends the input, where it is invalid.

@@ -28,4 +28,11 @@ inline LeadRule leadRule(uchar lead)
     return {};
 }
 
+// The length of the sequence a lead byte begins, for text known to be valid UTF-8 (any other
+// byte gets 2 to 4 by its range, which nothing relies on). No branch, as the lanes need.
+constexpr int sequenceLength(uchar lead)
+{
+    return 1 + int(lead >= 0x80) + int(lead >= 0xE0) + int(lead >= 0xF0);
+}
+
 } // namespace morvelle::utf8

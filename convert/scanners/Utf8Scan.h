@@ -99,7 +99,7 @@ template <typename Kernel, typename Sink>
 qsizetype takeThreeByteRun(const uchar *in, qsizetype i, qsizetype size, Sink &sink)
 {
     while (size - i >= wide::kStep && Kernel::fiveThreeByteCharacters(in + i)) {
-        if (!sink.block(Kernel::unitsOfFiveThreeByteCharacters(in + i), in + i, 5))
+        if (!sink.wideStep(Kernel::unitsOfFiveThreeByteCharacters(in + i), in + i, 5))
             return i;
         i += 15;
     }

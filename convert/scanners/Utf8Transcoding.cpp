@@ -2,6 +2,7 @@
 
 #include "KernelDispatch.h"
 #include "Utf8ChunkTranscoding.h"
+#include "Utf8Lead.h"
 #include "Utf8Scan.h"
 
 #include <QtEndian>
@@ -60,7 +61,7 @@ struct TranscodingSink {
     // lookups are done, so no store waits for the one before it, and is stored as soon as it is
     // found, which keeps the five out of memory meanwhile. Should any have another length, where
     // to write has not moved and the stores count for nothing.
-    bool block(const std::array<qsizetype, 5> &units, const uchar *, int count)
+    bool wideStep(const std::array<qsizetype, 5> &units, const uchar *, int count)
     {
         // A local: stores through bytes could otherwise be taken to change `out`.
         uchar *const at = out;
@@ -113,7 +114,7 @@ struct DecodingSink {
     {
         return character(unit, source, length);
     }
-    bool block(const std::array<qsizetype, 5> &units, const uchar *, int count)
+    bool wideStep(const std::array<qsizetype, 5> &units, const uchar *, int count)
     {
         for (int k = 0; k < 5; ++k)
             out[k] = char16_t(units[k]);
@@ -194,7 +195,7 @@ qsizetype utf8OffsetOfUnit(QByteArrayView validUtf8, qsizetype unitIndex)
     qsizetype units = 0;
     while (offset < validUtf8.size()) {
         const uchar lead = bytes[offset];
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const int length = utf8::sequenceLength(lead);
         units += length == 4 ? 2 : 1;
         if (units > unitIndex)
             return offset;

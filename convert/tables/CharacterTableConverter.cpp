@@ -1,5 +1,6 @@
 #include "CharacterTableConverter.h"
 
+#include "Utf8Lead.h"
 #include "Utf8Transcoding.h"
 
 namespace morvelle
@@ -22,7 +23,7 @@ void listUtf8Sources(QByteArrayView converted, const CharacterTable &table,
     for (qsizetype input = 0; input < converted.size();) {
         sources.push_back({input, output});
         const uchar lead = bytes[input];
-        const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const qsizetype length = utf8::sequenceLength(lead);
         if (length == 4) {
             output += 4;
         } else {
@@ -95,12 +96,6 @@ ConversionStep CharacterTableConverter::convertUtf8ThroughUtf16(QByteArrayView t
     convertUtf16(units, atEnd, converted);
     out.append(converted.toUtf8());
     return {step.consumed, step.errorAt};
-}
-
-const CharacterTable *characterTableOf(const TextConverter &converter)
-{
-    const auto *tableConverter = dynamic_cast<const CharacterTableConverter *>(&converter);
-    return tableConverter ? &tableConverter->table() : nullptr;
 }
 
 } // namespace morvelle

@@ -27,6 +27,8 @@ public:
     bool isSafeCut(QStringView utf16, qsizetype at) const override;
 
     const CharacterTable &table() const { return m_table; }
+    // The table, which a stream may fold into lookups of its own.
+    StreamOffer streamOffer() const override { return {&m_table, {}}; }
 
 private:
     ConversionStep convertUtf8ThroughUtf16(QByteArrayView text, bool atEnd, QByteArray &out) const;
@@ -34,9 +36,5 @@ private:
     CharacterTable m_table;
     std::optional<Utf8CharacterTable> m_utf8; // for tables that suit the direct UTF-8 path
 };
-
-// The table a converter converts through, when it is a CharacterTableConverter: a caller may fold
-// it into lookups of its own. nullptr for any other converter.
-const CharacterTable *characterTableOf(const TextConverter &converter);
 
 } // namespace morvelle

@@ -147,8 +147,8 @@ private slots:
         QFETCH(QString, in);
         QFETCH(QString, out);
         QFETCH(QByteArray, input);
-        QVERIFY(hasLegacyLane(*converter, in, out));
-        QVERIFY(!hasLegacyLane(*walk, in, out));
+        QVERIFY(hasLegacyLane(converter, in, out));
+        QVERIFY(!hasLegacyLane(walk, in, out));
         const Converter throughUtf8 = std::make_shared<ThroughUtf8Converter>(converter);
         const Outcome expected = oneShot(input, in, out, throughUtf8);
         QCOMPARE(oneShot(input, in, out, walk), expected);
