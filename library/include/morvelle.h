@@ -65,10 +65,15 @@ enum morvelle_status {
  * MORVELLE_ERROR_CONFIGURATION. */
 MORVELLE_API morvelle_converter *morvelle_open(const char *id_or_path, char **error);
 
-/* morvelle_open() with choices: also the dictionaries a configuration marks as able to give
- * characters few fonts have (morvelle-convert --include-tofu-risk-dictionaries). */
+/* morvelle_open() with choices. `flags`: MORVELLE_OPEN_TOFU_RISK_DICTIONARIES also takes the
+ * dictionaries a configuration marks as able to give characters few fonts have
+ * (morvelle-convert --include-tofu-risk-dictionaries). `search_folders`, NULL or a list ended
+ * by NULL, are morvelle-convert's --path folders: where NAME and NAME.json are looked for when
+ * the value is neither a file nor a listed name, and where a configuration's dictionaries are
+ * looked for after its own folder. */
 #define MORVELLE_OPEN_TOFU_RISK_DICTIONARIES 1u
 MORVELLE_API morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags,
+                                                    const char *const *search_folders,
                                                     char **error);
 
 /* The id the converter was opened with as listed ("s2t"), or its configuration file's path. */

@@ -139,10 +139,16 @@ private:
 class Converter
 {
 public:
-    explicit Converter(const std::string &idOrPath, unsigned flags = 0)
+    // `searchFolders` are morvelle-convert's --path folders (see morvelle_open_with()).
+    explicit Converter(const std::string &idOrPath, unsigned flags = 0,
+                       const std::vector<std::string> &searchFolders = {})
     {
+        std::vector<const char *> folders;
+        for (const std::string &folder : searchFolders)
+            folders.push_back(folder.c_str());
+        folders.push_back(nullptr);
         char *error = nullptr;
-        m_converter.reset(morvelle_open_with(idOrPath.c_str(), flags, &error));
+        m_converter.reset(morvelle_open_with(idOrPath.c_str(), flags, folders.data(), &error));
         if (!m_converter)
             detail::raise(error);
     }

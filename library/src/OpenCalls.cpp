@@ -40,10 +40,11 @@ extern "C" {
 
 morvelle_converter *morvelle_open(const char *id_or_path, char **error)
 {
-    return morvelle_open_with(id_or_path, 0, error);
+    return morvelle_open_with(id_or_path, 0, nullptr, error);
 }
 
-morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags, char **error)
+morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags,
+                                       const char *const *search_folders, char **error)
 {
     return guarded(error, static_cast<morvelle_converter *>(nullptr), [&] {
         requireArgument(id_or_path, "the conversion's name");
@@ -51,10 +52,13 @@ morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags, c
         if (flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES)
             throw usageFailure(QStringLiteral("unknown flags 0x%1 for morvelle_open_with()")
                                    .arg(flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES, 0, 16));
-        const ConversionOptions options{(flags & MORVELLE_OPEN_TOFU_RISK_DICTIONARIES) != 0};
+        ConversionOptions options;
+        options.includeTofuRiskDictionaries = (flags & MORVELLE_OPEN_TOFU_RISK_DICTIONARIES) != 0;
+        for (const char *const *folder = search_folders; folder && *folder; ++folder)
+            options.searchFolders.append(QFile::decodeName(*folder));
         // The lookup of morvelle-convert's -c, in the core.
         const QString nameOrPath = QFile::decodeName(id_or_path);
-        const ConversionSource source = findConversionSource(nameOrPath);
+        const ConversionSource source = findConversionSource(nameOrPath, options.searchFolders);
         QByteArray name = source.listed ? source.listed->id.toUtf8() : QByteArray(id_or_path);
         std::shared_ptr<const TextConverter> converter = openConversion(nameOrPath, options);
         auto phrase = std::dynamic_pointer_cast<const phrase::PhraseConverter>(converter);

@@ -1,3 +1,5 @@
+import os
+from collections.abc import Iterable
 from typing import Final
 
 __version__: Final[str]
@@ -25,7 +27,11 @@ class Conversion(tuple[str, str, str, bool]):
 
 class Converter:
     def __init__(
-        self, conversion: str = "s2t", *, include_tofu_risk_dictionaries: bool = False
+        self,
+        conversion: str | os.PathLike[str] = "s2t",
+        *,
+        include_tofu_risk_dictionaries: bool = False,
+        search_folders: Iterable[str | os.PathLike[str]] = (),
     ) -> None: ...
     @property
     def name(self) -> str: ...

@@ -9,6 +9,7 @@
 #include "morvelle.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -17,6 +18,11 @@ struct MorvelleFree {
     void operator()(void *p) const { morvelle_free(p); }
 };
 template <typename T> using Owned = std::unique_ptr<T, MorvelleFree>;
+
+struct PythonRelease {
+    void operator()(PyObject *object) const { Py_XDECREF(object); }
+};
+using Reference = std::unique_ptr<PyObject, PythonRelease>;
 
 // Lets other threads run Python while the library works; the work between must not touch
 // Python objects.
@@ -101,20 +107,53 @@ PyObject *convertWith(morvelle_converter *converter, PyObject *text)
     });
 }
 
+// The file system's bytes of each path in `folders` (str or os.PathLike), kept alive by `kept`.
+bool folderNames(PyObject *folders, std::vector<Reference> &kept, std::vector<const char *> &names)
+{
+    if (!folders)
+        return true;
+    PyObject *iterator = PyObject_GetIter(folders);
+    if (!iterator)
+        return false;
+    while (PyObject *folder = PyIter_Next(iterator)) {
+        PyObject *bytes = nullptr;
+        const int converted = PyUnicode_FSConverter(folder, &bytes);
+        Py_DECREF(folder);
+        if (!converted) {
+            Py_DECREF(iterator);
+            return false;
+        }
+        kept.emplace_back(bytes);
+        names.push_back(PyBytes_AS_STRING(bytes));
+    }
+    Py_DECREF(iterator);
+    return !PyErr_Occurred();
+}
+
 int converterInit(PyObject *self, PyObject *args, PyObject *kwargs)
 {
-    static const char *keywords[] = {"conversion", "include_tofu_risk_dictionaries", nullptr};
-    const char *name = "s2t";
+    static const char *keywords[] = {"conversion", "include_tofu_risk_dictionaries",
+                                     "search_folders", nullptr};
+    PyObject *nameObject = nullptr;
     int tofuRisk = 0;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|s$p:Converter", const_cast<char **>(keywords),
-                                     &name, &tofuRisk))
+    PyObject *folders = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O&$pO:Converter",
+                                     const_cast<char **>(keywords), PyUnicode_FSConverter,
+                                     &nameObject, &tofuRisk, &folders))
         return -1;
+    const Reference nameBytes(nameObject);
+    const char *name = nameObject ? PyBytes_AS_STRING(nameObject) : "s2t";
+    std::vector<Reference> kept;
+    std::vector<const char *> names;
+    if (!folderNames(folders, kept, names))
+        return -1;
+    names.push_back(nullptr);
     const unsigned flags = tofuRisk ? MORVELLE_OPEN_TOFU_RISK_DICTIONARIES : 0u;
     char *error = nullptr;
     morvelle_converter *opened = nullptr;
     {
         const GilReleased released; // a configuration file is read and compiled
-        opened = morvelle_open_with(name, flags, &error);
+        opened = morvelle_open_with(name, flags, names.data(), &error);
     }
     if (!opened) {
         raiseFailure(error);
@@ -270,7 +309,8 @@ PyGetSetDef converterProperties[] = {
 
 PyType_Slot converterSlots[] = {
     {Py_tp_doc,
-     const_cast<char *>("Converter(conversion='s2t', *, include_tofu_risk_dictionaries=False)\n\n"
+     const_cast<char *>("Converter(conversion='s2t', *, include_tofu_risk_dictionaries=False, "
+                        "search_folders=())\n\n"
                         "A conversion, opened once: a listed id (see conversions()) or a "
                         "configuration file's path, found as morvelle-convert -c finds it. Threads "
                         "may share one.")},

@@ -219,6 +219,17 @@ static void opens_configuration_files(const char *fixtures)
     morvelle_free(out);
     morvelle_close(c);
 
+    /* By name in a search folder, as -c NAME --path FOLDER finds it: NAME.json there. */
+    const char *const folders[] = {"/no/such/folder", fixtures, NULL};
+    CHECK(morvelle_open_with("own-configuration", 0, NULL, NULL) == NULL);
+    c = morvelle_open_with("own-configuration", 0, folders, &error);
+    CHECK(c != NULL && error == NULL);
+    out = morvelle_convert(c, input, strlen(input), &length, NULL);
+    CHECK(same(out, length, "墨薇爾的漢字"));
+    morvelle_free(out);
+    morvelle_close(c);
+    morvelle_free(error);
+
     snprintf(path, sizeof path, "%s/broken-configuration.json", fixtures);
     CHECK(morvelle_open(path, &error) == NULL);
     CHECK(morvelle_error_code(error) == MORVELLE_ERROR_CONFIGURATION);

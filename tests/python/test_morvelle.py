@@ -44,6 +44,16 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(morvelle.data_version(), "1.4.2")
 
 
+    def test_opens_configurations_by_path_and_in_search_folders(self):
+        fixtures = os.path.join(os.path.dirname(__file__), "..", "library")
+        own = morvelle.Converter(os.path.join(fixtures, "own-configuration.json"))
+        self.assertEqual(own.convert("莫维尔的汉字"), "墨薇爾的漢字")
+        found = morvelle.Converter("own-configuration", search_folders=[fixtures])
+        self.assertEqual(found.convert("莫维尔的汉字"), "墨薇爾的漢字")
+        with self.assertRaises(ValueError):
+            morvelle.Converter("own-configuration")
+
+
 class MarksTest(unittest.TestCase):
     def test_marks_index_the_converted_text(self):
         converted, marks = morvelle.Converter("s2t").ambiguities("😀干了头发")

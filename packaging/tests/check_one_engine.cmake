@@ -1,0 +1,42 @@
+# Fails when a program carries the engine itself instead of using LIBRARY (libmorvelle.so.1): it
+# must name the library, and define neither the engine's embedded data (the start functions of
+# the resources the library holds) nor its converters' functions.
+cmake_minimum_required(VERSION 3.25)
+foreach(required LIBRARY PROGRAMS)
+    if(NOT DEFINED ${required})
+        message(FATAL_ERROR "check_one_engine.cmake needs -D${required}=...")
+    endif()
+endforeach()
+
+function(defined_symbols file out)
+    execute_process(COMMAND nm --defined-only -C "${file}" OUTPUT_VARIABLE symbols
+        RESULT_VARIABLE result ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "nm ${file} failed: ${err}")
+    endif()
+    set(${out} "${symbols}" PARENT_SCOPE)
+endfunction()
+
+defined_symbols("${LIBRARY}" library_symbols)
+string(REGEX MATCHALL "qInitResources_[A-Za-z0-9_]+" engine_data "${library_symbols}")
+list(REMOVE_DUPLICATES engine_data)
+if(NOT engine_data)
+    message(FATAL_ERROR "${LIBRARY} holds no embedded data")
+endif()
+
+foreach(program IN LISTS PROGRAMS)
+    execute_process(COMMAND readelf -d "${program}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR NOT dynamic MATCHES "Shared library: \\[libmorvelle\\.so\\.1\\]")
+        message(FATAL_ERROR "${program} does not use libmorvelle.so.1")
+    endif()
+    defined_symbols("${program}" symbols)
+    foreach(data IN LISTS engine_data)
+        string(FIND "${symbols}" "${data}" at)
+        if(at GREATER -1)
+            message(FATAL_ERROR "${program} holds a copy of the engine's data (${data})")
+        endif()
+    endforeach()
+    if(symbols MATCHES " [Tt] (morvelle::phrase::PhraseConverter::|morvelle::StreamConverter::)")
+        message(FATAL_ERROR "${program} holds a copy of the engine's converters")
+    endif()
+endforeach()
