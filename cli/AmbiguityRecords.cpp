@@ -2,6 +2,7 @@
 
 #include "AmbiguityRecordWriter.h"
 #include "CliErrors.h"
+#include "Encoding.h"
 #include "InputBlocks.h"
 #include "StreamError.h"
 
@@ -19,16 +20,17 @@ struct InputStart {
     qint64 start;
 };
 
-[[noreturn]] void failAt(const std::vector<InputStart> &starts, qint64 offset)
+[[noreturn]] void failAt(const std::vector<InputStart> &starts, qint64 offset, QByteArrayView bytes)
 {
     const InputStart *owner = &starts.front();
     for (const InputStart &input : starts) {
         if (input.start <= offset)
             owner = &input;
     }
-    throw FileError(
-        QStringLiteral("cannot convert ") + owner->name + QStringLiteral(": ") +
-        StreamError::invalidInput(QStringLiteral("UTF-8"), offset - owner->start).message());
+    throw FileError(QStringLiteral("cannot convert ") + owner->name + QStringLiteral(": ") +
+                    StreamError::invalidInput(QStringLiteral("UTF-8"), offset - owner->start,
+                                              Encoding::utf8().badSequence(bytes))
+                        .message());
 }
 
 } // namespace
@@ -57,7 +59,8 @@ void writeAmbiguityRecords(const std::shared_ptr<const phrase::PhraseConverter> 
             const ConversionStep step = writer.write(pending, block.isEmpty(), records);
             output.write(records);
             if (step.invalidAt >= 0)
-                failAt(starts, pendingStart + step.invalidAt);
+                failAt(starts, pendingStart + step.invalidAt,
+                       QByteArrayView(pending).sliced(step.invalidAt));
             pending.remove(0, step.consumed);
             pendingStart += step.consumed;
             if (block.isEmpty())

@@ -12,6 +12,7 @@
 #include "PartedConversion.h"
 #include "SameFileCheck.h"
 #include "StreamConverter.h"
+#include "UnwritableHint.h"
 #include "UserPhraseConversion.h"
 
 #include <QFile>
@@ -32,8 +33,19 @@ struct Job {
     const CliStreams &streams;
     const CliSettings &settings;
     std::shared_ptr<const TextConverter> converter;
+    QString conversionId; // the listed conversion's; empty for a configuration file
     mode_t creationMask;
 };
+
+// "cannot convert 'x.txt': ..." with what may help: another input encoding, or a standard whose
+// characters the output encoding holds.
+FileError conversionFailure(const FileHandle &input, const StreamError &error, const Job &job,
+                            QByteArrayView head)
+{
+    return FileError(QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
+                     error.message() + encodingHint(error, job.options.inputEncoding, head) +
+                     unwritableHint(error, job.options.outputEncoding, job.conversionId));
+}
 
 void report(int fd, const QString &message)
 {
@@ -99,8 +111,7 @@ void convertInThreads(const FileHandle &input, const FileHandle &output, const J
     } catch (const StreamError &error) {
         QByteArray head(64 * 1024, Qt::Uninitialized);
         head.resize(input.readAt(head.data(), head.size(), 0));
-        throw FileError(QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
-                        error.message() + encodingHint(error, job.options.inputEncoding, head));
+        throw conversionFailure(input, error, job, head);
     }
 }
 
@@ -130,9 +141,7 @@ void convertStream(const FileHandle &input, const FileHandle &output, const Job 
             output.write(converted);
         }
     } catch (const StreamError &error) {
-        throw FileError(QStringLiteral("cannot convert ") + input.name() + QStringLiteral(": ") +
-                        error.message() +
-                        encodingHint(error, job.options.inputEncoding, converter.head()));
+        throw conversionFailure(input, error, job, converter.head());
     }
 }
 
@@ -225,7 +234,12 @@ QString unlistedPath(const QString &file)
 
 // Loaded before anything is opened for writing: a broken configuration leaves every file as it
 // was.
-std::shared_ptr<const TextConverter> loadConverter(const CliOptions &options)
+struct LoadedConversion {
+    std::shared_ptr<const TextConverter> converter;
+    QString listedId; // empty for a configuration file
+};
+
+LoadedConversion loadConverter(const CliOptions &options)
 {
     const ConversionOptions choices{options.includeTofuRiskDictionaries,
                                     fileNames(options.searchFolders)};
@@ -243,12 +257,14 @@ std::shared_ptr<const TextConverter> loadConverter(const CliOptions &options)
                 QStringLiteral("--ambiguities needs a phrase-level conversion: the "
                                "built-in dictionaries have one candidate a character"));
     }
+    const QString listedId = source.listed ? source.listed->id : QString();
     if (!options.userPhraseFiles.isEmpty())
-        return converterWithUserPhrases(source.listed ? source.listed->id
-                                                      : unlistedPath(source.file),
-                                        fileNames(options.userPhraseFiles), choices);
-    return source.listed ? sharedConverter(source.listed->id, choices)
-                         : loadConverterFile(source.file, choices);
+        return {converterWithUserPhrases(source.listed ? listedId : unlistedPath(source.file),
+                                         fileNames(options.userPhraseFiles), choices),
+                listedId};
+    return {source.listed ? sharedConverter(listedId, choices)
+                          : loadConverterFile(source.file, choices),
+            listedId};
 }
 
 int run(const QList<QByteArray> &arguments, const CliStreams &streams, const CliSettings &settings)
@@ -267,7 +283,8 @@ int run(const QList<QByteArray> &arguments, const CliStreams &streams, const Cli
     case CliOptions::Action::Convert:
         break;
     }
-    const Job job{options, streams, settings, loadConverter(options), currentUmask()};
+    const LoadedConversion loaded = loadConverter(options);
+    const Job job{options, streams, settings, loaded.converter, loaded.listedId, currentUmask()};
     return options.inPlace ? convertInPlace(job) : convertToOutput(job);
 }
 

@@ -552,7 +552,18 @@ private slots:
         QTest::newRow("simplified character as Big5")
             << QByteArray("ab\xE6\x9B\xB8") << "UTF-8"
             << "Big5"
-            << QStringLiteral("character 书 (U+4E66) at byte offset 2 cannot be written as Big5");
+            << QStringLiteral("character 书 (U+4E66), converted from 書 (U+66F8) at byte offset 2, "
+                              "cannot be written as Big5");
+        QTest::newRow("simplified character from UTF-16 as Big5")
+            << QByteArray("a\0\xF8\x66", 4) << "UTF-16LE"
+            << "Big5"
+            << QStringLiteral("character 书 (U+4E66), converted from 書 (U+66F8) at byte offset 2, "
+                              "cannot be written as Big5");
+        QTest::newRow("simplified character from GBK as Big5")
+            << QByteArray("a\x95\xf8") << "GBK"
+            << "Big5"
+            << QStringLiteral("character 书 (U+4E66), converted from 書 (U+66F8) at byte offset 1, "
+                              "cannot be written as Big5");
         QTest::newRow("emoji as GBK")
             << QByteArray("\xF0\x9F\x98\x80") << "UTF-8"
             << "GBK"
@@ -579,6 +590,47 @@ private slots:
             QFAIL("converted");
         } catch (const StreamError &error) {
             QCOMPARE(error.message(), message);
+        }
+    }
+
+    // The phrase engine's working paths: the input character of a phrase that gave the one
+    // the output cannot hold, at its own offset, through UTF-8 and through UTF-16.
+    void unwritableCharacterOfAPhraseIsNamed_data()
+    {
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("offset");
+        const QString text = QStringLiteral("行为准则\n");
+        QTest::newRow("UTF-8") << "UTF-8"
+                               << "3";
+        QTest::newRow("UTF-16LE") << "UTF-16LE"
+                                  << "2";
+        QTest::newRow("UTF-16 with its mark") << "UTF-16"
+                                              << "4";
+        QTest::newRow("GBK") << "GBK"
+                             << "2";
+        QTest::newRow("GB18030") << "GB18030"
+                                 << "2";
+    }
+
+    void unwritableCharacterOfAPhraseIsNamed()
+    {
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, offset);
+        QStringEncoder encoder(inputEncoding == u"UTF-16" ? "UTF-16BE" : qPrintable(inputEncoding));
+        QByteArray input = encoder.encode(QStringLiteral("行为准则\n"));
+        if (inputEncoding == u"UTF-16")
+            input.prepend("\xFE\xFF");
+        try {
+            convertBytes(input, sharedConverter(QStringLiteral("s2t")),
+                         Encoding::fromName(inputEncoding),
+                         Encoding::fromName(QStringLiteral("Big5")));
+            QFAIL("converted");
+        } catch (const StreamError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("character 爲 (U+7232), converted from 为 (U+4E3A) at byte "
+                                    "offset %1, cannot be written as Big5")
+                         .arg(offset));
+            QCOMPARE(error.inputCodePoint(), U'为');
         }
     }
 

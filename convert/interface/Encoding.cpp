@@ -1,5 +1,7 @@
 #include "Encoding.h"
 
+#include "Utf8Lead.h"
+
 #include <array>
 #include <stdexcept>
 
@@ -99,6 +101,45 @@ Encoding Encoding::definiteAfter(const Encoding &input) const
 QByteArray Encoding::qtName() const
 {
     return m_name.toLatin1();
+}
+
+QByteArray Encoding::badSequence(QByteArrayView from, bool *cutShort) const
+{
+    if (cutShort)
+        *cutShort = from.isEmpty();
+    if (from.isEmpty())
+        return {};
+    const auto lead = uchar(from[0]);
+    qsizetype length = 1;
+    switch (m_family) {
+    case Family::Utf8: {
+        const int wanted = lead < 0x80 ? 1 : std::max(1, utf8::leadRule(lead).length);
+        while (length < wanted && length < from.size() && (uchar(from[length]) & 0xC0) == 0x80)
+            ++length;
+        if (cutShort)
+            *cutShort = length < wanted && length == from.size();
+        return from.first(length).toByteArray();
+    }
+    case Family::Utf16:
+    case Family::Utf32:
+        length = unitWidth();
+        break;
+    case Family::Gb18030:
+        length = lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+        if (length == 2 && from.size() >= 2 && uchar(from[1]) >= 0x30 && uchar(from[1]) <= 0x39)
+            length = 4;
+        // A four-byte form is known by its second byte.
+        if (cutShort && length == 2 && from.size() == 1)
+            *cutShort = true;
+        break;
+    case Family::Gbk:
+    case Family::Big5:
+        length = lead >= 0x81 && lead <= 0xFE ? 2 : 1;
+        break;
+    }
+    if (cutShort && length > from.size())
+        *cutShort = true;
+    return from.first(std::min(length, from.size())).toByteArray();
 }
 
 } // namespace morvelle

@@ -31,6 +31,11 @@ public:
     ByteOrder byteOrder() const { return m_byteOrder; }
     bool isUtf8() const { return m_family == Family::Utf8; }
     // Bytes a UTF-16 or UTF-32 character unit takes (2 or 4); 0 for the others.
+    // The bytes of an invalid sequence that starts `from`, for messages: a UTF-8 lead and the
+    // continuation bytes it takes, a legacy lead and its trail (four bytes for GB18030's long
+    // form), a UTF-16 or UTF-32 unit; at most what there is. `cutShort`, when given, tells
+    // whether `from` ended before the sequence could.
+    QByteArray badSequence(QByteArrayView from, bool *cutShort = nullptr) const;
     int unitWidth() const;
     // Whether the encoding can write a byte order mark (GBK and Big5 cannot).
     bool canWriteByteOrderMark() const

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <memory>
+#include <optional>
 
 namespace morvelle
 {
@@ -51,9 +52,22 @@ public:
     StreamRoute route() const { return m_route; }
 
 private:
+    void convertOrHold(QByteArrayView block, bool atEnd, QByteArray &out);
+    void holdOrThrow(const StreamError &error, QByteArrayView block, bool atEnd);
+    [[noreturn]] void throwHeld();
+
     std::unique_ptr<StreamPath> m_path;
     StreamRoute m_route;
+    Encoding m_input;
     QByteArray m_head;
+    // The last few bytes before the latest block, and how many came before them: an invalid
+    // sequence the paths report starts in them or in the block.
+    QByteArray m_recent;
+    qint64 m_recentStart = 0;
+    // An invalid sequence found before all its bytes came: the error waits for them (so the
+    // message is the same however the input is cut), then is thrown.
+    std::optional<StreamError> m_held;
+    QByteArray m_heldBytes;
 };
 
 // The whole input at once; the same result as a StreamConverter fed any blocks.

@@ -5,6 +5,7 @@
 #include "OutputTableSink.h"
 #include "StreamError.h"
 #include "Utf16Scan.h"
+#include "Utf8Lead.h"
 #include "Utf8Scan.h"
 
 #include <QtEndian>
@@ -153,7 +154,30 @@ qsizetype CharacterTablePath::convertPieceWith(QByteArrayView piece, qint64 star
         const qsizetype skipped = scanned.stoppedAt + sink.refusedLength();
         return skipped + convertPiece(piece.sliced(skipped), start + skipped, atEnd, out);
     }
-    throw StreamError::unencodableCharacter(m_output.name(), offset, refusal.codePoint);
+    throw StreamError::unencodableCharacter(
+        m_output.name(), offset, refusal.codePoint,
+        inputCharacterAt(bytes + scanned.stoppedAt, piece.size() - scanned.stoppedAt));
+}
+
+// The input character at `bytes`, which the scan read whole: the one the table converted.
+char32_t CharacterTablePath::inputCharacterAt(const uchar *bytes, qsizetype size) const
+{
+    if (m_legacyInput) {
+        const LegacyDecodeTable::Character character = m_legacyInput->characterAt(bytes);
+        return character.key < 0 ? 0 : m_legacyInput->unitOf(character.key).value_or(0);
+    }
+    if (m_utf16Input) {
+        const bool little = m_input.byteOrder() == Encoding::ByteOrder::LittleEndian;
+        const auto unitAt = [&](qsizetype at) {
+            return char16_t(little ? bytes[at] | (bytes[at + 1] << 8)
+                                   : (bytes[at] << 8) | bytes[at + 1]);
+        };
+        const char16_t unit = unitAt(0);
+        if (QChar::isHighSurrogate(unit) && size >= 4 && QChar::isLowSurrogate(unitAt(2)))
+            return QChar::surrogateToUcs4(unit, unitAt(2));
+        return unit;
+    }
+    return utf8::codePointAt(bytes, size);
 }
 
 } // namespace morvelle

@@ -36,6 +36,7 @@ private:
     template <typename Kernel>
     qsizetype convertPieceWith(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
     qsizetype mapUtf16Units(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out) const;
+    char32_t inputCharacterAt(const uchar *bytes, qsizetype size) const;
 
     CharacterTable m_conversion;
     Encoding m_input;

@@ -1,6 +1,7 @@
 #include "Utf16WorkingPath.h"
 
 #include "StreamError.h"
+#include "UnwritableSource.h"
 
 #include <algorithm>
 
@@ -11,14 +12,6 @@ namespace
 {
 
 constexpr char16_t kByteOrderMark = 0xFEFF;
-
-char32_t codePointAt(QStringView units, qsizetype index)
-{
-    const QChar unit = units[index];
-    if (unit.isHighSurrogate() && index + 1 < units.size() && units[index + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(unit, units[index + 1]);
-    return unit.unicode();
-}
 
 } // namespace
 
@@ -58,29 +51,13 @@ void Utf16WorkingPath::encodeConverted(QStringView offered, bool atEnd, QByteArr
                                  ? encoder().encode(QStringView(m_converted).sliced(from), out)
                                  : -1;
     if (failed >= 0) {
-        const qsizetype index = from + failed;
+        const UnwritableSource source =
+            findUnwritableSource(*m_converter, offered, atEnd, m_converted, from + failed);
         throw StreamError::unencodableCharacter(m_output.name(),
-                                                inputOffsetOfOutputUnit(offered, atEnd, index),
-                                                codePointAt(m_converted, index));
+                                                offsetOfHeldOrNewUnit(source.inputOffset),
+                                                source.outputCodePoint, source.inputCodePoint);
     }
     holdUnconsumed(converted.consumed);
-}
-
-// Rare: converts the same units again, asking where each piece of output came from.
-qint64 Utf16WorkingPath::inputOffsetOfOutputUnit(QStringView offered, bool atEnd,
-                                                 qsizetype outputIndex)
-{
-    ConversionDetails details;
-    details.wantSources = true;
-    QString scratch;
-    m_converter->convertUtf16(offered, atEnd, scratch, &details);
-    qsizetype input = 0;
-    for (const SourcePiece &piece : details.sources) {
-        if (piece.outputOffset > outputIndex)
-            break;
-        input = piece.inputOffset;
-    }
-    return offsetOfHeldOrNewUnit(input);
 }
 
 qint64 Utf16WorkingPath::offsetOfHeldOrNewUnit(qsizetype index)

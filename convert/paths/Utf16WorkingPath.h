@@ -30,7 +30,6 @@ public:
 
 private:
     void encodeConverted(QStringView offered, bool atEnd, QByteArray &out);
-    qint64 inputOffsetOfOutputUnit(QStringView offered, bool atEnd, qsizetype outputIndex);
     qint64 offsetOfHeldOrNewUnit(qsizetype index);
     void holdUnconsumed(qsizetype consumed);
     TextEncoder &encoder();

@@ -2,8 +2,8 @@
 
 #include "LegacyDecodeTable.h"
 #include "StreamError.h"
+#include "UnwritableSource.h"
 #include "Utf16WorkingPath.h"
-#include "Utf8Lead.h"
 
 namespace morvelle
 {
@@ -29,17 +29,6 @@ std::optional<UnitUtf8Decoder> unitDecoder(const Encoding &input)
     if (input.unitWidth() == 0)
         return std::nullopt;
     return UnitUtf8Decoder(input);
-}
-
-// The character that starts at an offset of valid UTF-8.
-char32_t codePointAt(QByteArrayView utf8, qsizetype offset)
-{
-    const auto *bytes = reinterpret_cast<const uchar *>(utf8.data()) + offset;
-    const int length = utf8::sequenceLength(bytes[0]);
-    char32_t codePoint = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
-    for (int k = 1; k < length; ++k)
-        codePoint = (codePoint << 6) | (bytes[k] & 0x3F);
-    return codePoint;
 }
 
 } // namespace
@@ -132,7 +121,8 @@ void Utf8WorkingPath::write(const Piece &piece, QByteArray &out)
     const qsizetype from = dropByteOrderMark();
     const qsizetype failed = m_writer.write(QByteArrayView(m_converted).sliced(from), out);
     if (failed >= 0)
-        throwUnencodable(piece, from + failed);
+        throwUnencodable(piece, findUnwritableSource(*m_converter, piece.utf8, piece.atEnd,
+                                                     m_converted, from + failed));
 }
 
 // Piece by piece: one the converter left as it was keeps its input bytes, any other is encoded.
@@ -162,8 +152,8 @@ void Utf8WorkingPath::writeKeepingPieces(const Piece &piece, const ConversionDet
         }
         const qsizetype failed = m_writer.write(written, out);
         if (failed >= 0)
-            throw StreamError::unencodableCharacter(m_output.name(), piece.start + inputOffsets[i],
-                                                    codePointAt(converted, outputStart + failed));
+            throwUnencodable(piece, unwritableSource(details.sources, piece.utf8.first(consumed),
+                                                     converted, outputStart + failed));
     }
 }
 
@@ -178,21 +168,11 @@ qsizetype Utf8WorkingPath::dropByteOrderMark()
                : 0;
 }
 
-// Rare: converts the same text again, asking where each piece of output came from.
-void Utf8WorkingPath::throwUnencodable(const Piece &piece, qsizetype outputOffset)
+void Utf8WorkingPath::throwUnencodable(const Piece &piece, const UnwritableSource &source)
 {
-    ConversionDetails details;
-    details.wantSources = true;
-    QByteArray scratch;
-    m_converter->convertUtf8(piece.utf8, piece.atEnd, scratch, &details);
-    qsizetype input = 0;
-    for (const SourcePiece &source : details.sources) {
-        if (source.outputOffset > outputOffset)
-            break;
-        input = source.inputOffset;
-    }
-    throw StreamError::unencodableCharacter(m_output.name(), piece.start + inputOffsetOf(input),
-                                            codePointAt(m_converted, outputOffset));
+    throw StreamError::unencodableCharacter(m_output.name(),
+                                            piece.start + inputOffsetOf(source.inputOffset),
+                                            source.outputCodePoint, source.inputCodePoint);
 }
 
 qsizetype Utf8WorkingPath::inputOffsetOf(qsizetype utf8Offset) const

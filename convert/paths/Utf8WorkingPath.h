@@ -6,6 +6,7 @@
 #include "StreamPath.h"
 #include "TextConverter.h"
 #include "UnitUtf8Decoder.h"
+#include "UnwritableSource.h"
 #include "Utf8OutputWriter.h"
 
 #include <memory>
@@ -50,7 +51,7 @@ private:
     void writeKeepingPieces(const Piece &piece, const ConversionDetails &details,
                             qsizetype consumed, QByteArray &out);
     qsizetype dropByteOrderMark();
-    [[noreturn]] void throwUnencodable(const Piece &piece, qsizetype outputOffset);
+    [[noreturn]] void throwUnencodable(const Piece &piece, const UnwritableSource &source);
     qsizetype inputOffsetOf(qsizetype utf8Offset) const;
     qsizetype handOver(QByteArrayView rest, qint64 start, bool atEnd, QByteArray &out);
     void convertByFallback(QByteArrayView block, bool atEnd, QByteArray &out);

@@ -35,4 +35,14 @@ constexpr int sequenceLength(uchar lead)
     return 1 + int(lead >= 0x80) + int(lead >= 0xE0) + int(lead >= 0xF0);
 }
 
+// The code point of the valid character at `bytes`, of which `size` bytes are at hand.
+inline char32_t codePointAt(const uchar *bytes, qsizetype size)
+{
+    const int length = sequenceLength(bytes[0]);
+    char32_t codePoint = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
+    for (int k = 1; k < length && k < size; ++k)
+        codePoint = (codePoint << 6) | (bytes[k] & 0x3F);
+    return codePoint;
+}
+
 } // namespace morvelle::utf8

@@ -197,7 +197,7 @@ private slots:
                                m_folder.path());
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(result.err, QByteArray("morvelle-convert: cannot convert 'broken.txt': invalid "
-                                        "UTF-8 input at byte offset 3\n"
+                                        "UTF-8 input at byte offset 3 (byte FF)\n"
                                         "morvelle-convert: cannot open 'missing.txt': No such file "
                                         "or directory\n"));
         QCOMPARE(readFile(path("first.txt")), kTraditional);
@@ -245,9 +245,10 @@ private slots:
             const QStringList arguments = {"morvelle-convert", path("in.txt"), "-o",
                                            path("out.txt")};
             QCOMPARE(morvelle::cli::runCli(arguments, streams, {blockSize}), 1);
-            QCOMPARE(readFile(errors.fileName()), QByteArray("morvelle-convert: cannot convert '") +
-                                                      QFile::encodeName(path("in.txt")) +
-                                                      "': invalid UTF-8 input at byte offset 6\n");
+            QCOMPARE(readFile(errors.fileName()),
+                     QByteArray("morvelle-convert: cannot convert '") +
+                         QFile::encodeName(path("in.txt")) +
+                         "': invalid UTF-8 input at byte offset 6 (bytes E6 B1)\n");
             QVERIFY(!QFile::exists(path("out.txt")));
         }
     }
@@ -272,20 +273,34 @@ private slots:
         QTest::newRow("invalid UTF-8")
             << QStringList{"good.txt", "-", "-o", "out.txt"} << QByteArray("abc\xC0\xAF") << 1
             << QByteArray("morvelle-convert: cannot convert standard input: invalid UTF-8 input "
-                          "at byte offset 3\n");
+                          "at byte offset 3 (byte C0)\n");
         QTest::newRow("invalid GBK")
             << QStringList{"--encoding", "GBK", "-o", "out.txt"} << QByteArray("\xC4\xE3\x81 ") << 1
             << QByteArray("morvelle-convert: cannot convert standard input: invalid GBK input at "
-                          "byte offset 2\n");
+                          "byte offset 2 (bytes 81 20)\n");
         QTest::newRow("GB18030 read as UTF-8")
             << QStringList{"-o", "out.txt"} << encoded("我们的学习和工作都很好。", "GB18030") << 1
             << QByteArray("morvelle-convert: cannot convert standard input: invalid UTF-8 input "
-                          "at byte offset 0; it reads as GB18030: try --input-encoding GB18030\n");
+                          "at byte offset 0 (byte CE); it reads as GB18030: try --input-encoding "
+                          "GB18030\n");
         QTest::newRow("character Big5 cannot hold")
             << QStringList{"-c", "t2s", "--output-encoding", "Big5", "-o", "out.txt"}
             << QByteArray("abc書") << 1
-            << QByteArray("morvelle-convert: cannot convert standard input: character 书 (U+4E66) "
-                          "at byte offset 3 cannot be written as Big5\n");
+            << QByteArray("morvelle-convert: cannot convert standard input: character 书 (U+4E66), "
+                          "converted from 書 (U+66F8) at byte offset 3, cannot be written as "
+                          "Big5\n");
+        // Big5 holds the Taiwan standard's characters: the message says which to try.
+        QTest::newRow("character of s2t Big5 cannot hold")
+            << QStringList{"--output-encoding", "Big5", "-o", "out.txt"} << QByteArray("行为准则\n")
+            << 1
+            << QByteArray("morvelle-convert: cannot convert standard input: character 爲 (U+7232), "
+                          "converted from 为 (U+4E3A) at byte offset 3, cannot be written as "
+                          "Big5; the Taiwan standard gives 為 (U+70BA), which Big5 holds: try -c "
+                          "s2tw\n");
+        QTest::newRow("invalid sequence shown")
+            << QStringList{"-o", "out.txt"} << QByteArray("abc\xED\xA0\x80z") << 1
+            << QByteArray("morvelle-convert: cannot convert standard input: invalid UTF-8 input "
+                          "at byte offset 3 (bytes ED A0 80)\n");
         QTest::newRow("input is a folder")
             << QStringList{"folder", "-o", "out.txt"} << QByteArray() << 1
             << QByteArray("morvelle-convert: cannot read 'folder': Is a directory\n");
