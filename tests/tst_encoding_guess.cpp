@@ -51,6 +51,16 @@ private slots:
         QTest::newRow("UTF-16BE, ASCII without a mark")
             << encoded(QStringLiteral("Hello, 世界\n"), "UTF-16BE") << "GB18030"
             << "UTF-16BE";
+        // No ASCII, so no NULs: most units are Chinese characters in one byte order only.
+        QTest::newRow("UTF-16LE, Chinese without a mark")
+            << encoded(kSimplified, "UTF-16LE") << "UTF-8"
+            << "UTF-16LE";
+        QTest::newRow("UTF-16BE, Chinese without a mark")
+            << encoded(kTraditional, "UTF-16BE") << "UTF-8"
+            << "UTF-16BE";
+        QTest::newRow("UTF-16BE, Chinese without a mark, read as GBK")
+            << encoded(kSimplified, "UTF-16BE") << "GBK"
+            << "UTF-16BE";
         QTest::newRow("UTF-8 read as GBK") << encoded(kSimplified, "UTF-8") << "GBK"
                                            << "UTF-8";
         QTest::newRow("Latin-1 reads as nothing")

@@ -25,11 +25,20 @@ const char16_t kCommonSimplified[] =
     u"化老给世位次度门任常先海通教儿原东声提立及比员解水名真论处走义各入几口认条平系气题活更别"
     u"打女变四神总何电数安少报才结反受目太量再感建务做接必场件计管期市直资命山金指许统区保至";
 
-// Characters of a reading, and how many of them are the commonest of Chinese.
+// Characters of a reading, how many of them are the commonest of Chinese, and how many are
+// ideographs or CJK punctuation (U+3000..U+9FFF, U+F900..U+FAFF, U+FF00..U+FFEF).
 struct Reading {
+    qsizetype units = 0; // all, ASCII too
     qsizetype characters = 0;
     qsizetype common = 0;
+    qsizetype cjk = 0;
 };
+
+bool isCjk(char16_t unit)
+{
+    return (unit >= 0x3000 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF) ||
+           (unit >= 0xFF00 && unit <= 0xFFEF);
+}
 
 // A guess is made while reporting another error: a dictionary that fails to load only leaves
 // the traditional forms out.
@@ -65,12 +74,14 @@ std::optional<Reading> readAs(QByteArrayView head, const char *encoding)
     if (decoder.hasError())
         return std::nullopt;
     Reading reading;
+    reading.units = text.size();
     const std::bitset<0x10000> &common = commonCharacters();
     for (const QChar unit : text) {
         if (unit.unicode() < 0x80)
             continue;
         ++reading.characters;
         reading.common += common.test(unit.unicode()) ? 1 : 0;
+        reading.cjk += isCjk(unit.unicode()) ? 1 : 0;
     }
     return reading;
 }
@@ -103,6 +114,24 @@ std::optional<Encoding> utf16ByItsNuls(QByteArrayView head)
     return std::nullopt;
 }
 
+// UTF-16 of Chinese text with little or no ASCII has no NULs to go by: in its own byte order
+// most of its units are ideographs and punctuation, and many the commonest; in the other, they
+// fall all over the code space.
+std::optional<Encoding> utf16ByItsCharacters(QByteArrayView head)
+{
+    std::optional<Encoding> best;
+    qsizetype bestCommon = 0;
+    for (const char *name : {"UTF-16LE", "UTF-16BE"}) {
+        const std::optional<Reading> reading = readAs(head.first(head.size() & ~1), name);
+        if (!reading || reading->units < 2 || reading->cjk * 2 < reading->units ||
+            !looksChinese(*reading) || reading->common <= bestCommon)
+            continue;
+        best = Encoding::fromName(QString::fromLatin1(name));
+        bestCommon = reading->common;
+    }
+    return best;
+}
+
 std::optional<Encoding> utf16Guess(QByteArrayView head)
 {
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
@@ -110,7 +139,7 @@ std::optional<Encoding> utf16Guess(QByteArrayView head)
     std::optional<Encoding> byNuls = utf16ByItsNuls(head);
     if (byNuls && readAs(head, byNuls->qtName().constData()))
         return byNuls;
-    return std::nullopt;
+    return utf16ByItsCharacters(head);
 }
 
 std::optional<Encoding> chineseGuess(QByteArrayView head, const Encoding &refused)
