@@ -1,5 +1,7 @@
 #include "ArgumentText.h"
 
+#include "Utf8Lead.h"
+
 namespace morvelle::cli
 {
 
@@ -14,35 +16,21 @@ bool isContinuation(uchar byte)
 }
 
 // The length of the valid UTF-8 sequence that starts `bytes`; 0 when there is none (overlong
-// forms, surrogates and code points past U+10FFFF are not valid).
+// forms, surrogates and code points past U+10FFFF are not valid), by the validator's own rules.
 qsizetype validSequenceLength(QByteArrayView bytes)
 {
     const uchar lead = uchar(bytes[0]);
     if (lead < 0x80)
         return 1;
-    qsizetype length = 0;
-    uchar low = 0x80; // the range of the second byte
-    uchar high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
+    const utf8::LeadRule rule = utf8::leadRule(lead);
+    if (rule.length == 0 || bytes.size() < rule.length || uchar(bytes[1]) < rule.low ||
+        uchar(bytes[1]) > rule.high)
         return 0;
-    }
-    if (bytes.size() < length || uchar(bytes[1]) < low || uchar(bytes[1]) > high)
-        return 0;
-    for (qsizetype i = 2; i < length; ++i) {
+    for (qsizetype i = 2; i < rule.length; ++i) {
         if (!isContinuation(uchar(bytes[i])))
             return 0;
     }
-    return length;
+    return rule.length;
 }
 
 bool isEscapedByte(QStringView text, qsizetype at)
