@@ -9,8 +9,10 @@ to SIZE_MB (10 by default). Both sides do the same work, str in and str out: our
 morvelle.Converter("s2t").convert(text); the reference's is opencc_convert_utf8() through
 ctypes on text.encode(), its result decoded. They take turns over several rounds, pinned to one
 core (MORVELLE_BENCH_CPU, the last one by default); the figures are medians with their spread,
-and ratios against the reference measured in the same run. Also one short line (the cost of a
-call), and four threads sharing one Converter beside one thread (the GIL is released while
+and ratios against the reference measured in the same run. Then ours again with
+Converter("s2t", parallel=True) on MORVELLE_BENCH_CPUS (cores, "12-14" by default), which shares
+a long text out between threads; the reference has no such call. Also one short line (the cost of
+a call), and four threads sharing one Converter beside one thread (the GIL is released while
 converting). Run it against the build tree (PYTHONPATH=build/lib/python3/dist-packages) or an
 installed module.
 """
@@ -49,6 +51,14 @@ class ReferenceLibrary:
             return ctypes.string_at(result).decode()
         finally:
             self.lib.opencc_convert_utf8_free(result)
+
+
+def cores_of(setting):
+    cores = set()
+    for item in setting.split(","):
+        first, _, last = item.partition("-")
+        cores.update(range(int(first), int(last or first) + 1))
+    return cores
 
 
 def fresh(text):
@@ -118,6 +128,21 @@ def main():
     print(f"        morvelle is {ref_median / ours_median:.1f}x the reference's speed "
           f"(per-round ratios {min(r / o for o, r in zip(our_times, reference_times)):.1f}-"
           f"{max(r / o for o, r in zip(our_times, reference_times)):.1f})")
+
+    cores = cores_of(os.environ.get("MORVELLE_BENCH_CPUS", "12-14"))
+    parallel = morvelle.Converter("s2t", parallel=True)
+    os.sched_setaffinity(0, cores)
+    parallel = morvelle.Converter("s2t", parallel=True)  # its threads: the cores it may use now
+    parallel_times = []
+    for _ in range(rounds):
+        parallel_times.append(timed(parallel.convert, fresh(text))[0])
+    os.sched_setaffinity(0, {cpu})
+    reference_times.extend(timed(reference.convert, fresh(text))[0] for _ in range(2))
+    ref_median = statistics.median(reference_times)
+    par_median, par_low, par_high = median_and_spread(parallel_times)
+    print(f"        morvelle, parallel=True on {len(cores)} cores {par_median * 1e3:.1f} ms "
+          f"({par_low * 1e3:.1f}-{par_high * 1e3:.1f}): {ref_median / par_median:.1f}x the "
+          f"reference's speed on one")
 
     calls = 20000
     ours_line, reference_line = [], []

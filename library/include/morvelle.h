@@ -67,11 +67,17 @@ MORVELLE_API morvelle_converter *morvelle_open(const char *id_or_path, char **er
 
 /* morvelle_open() with choices. `flags`: MORVELLE_OPEN_TOFU_RISK_DICTIONARIES also takes the
  * dictionaries a configuration marks as able to give characters few fonts have
- * (morvelle-convert --include-tofu-risk-dictionaries). `search_folders`, NULL or a list ended
+ * (morvelle-convert --include-tofu-risk-dictionaries); MORVELLE_OPEN_PARALLEL, below, converts
+ * long texts on several threads. `search_folders`, NULL or a list ended
  * by NULL, are morvelle-convert's --path folders: where NAME and NAME.json are looked for when
  * the value is neither a file nor a listed name, and where a configuration's dictionaries are
  * looked for after its own folder. */
 #define MORVELLE_OPEN_TOFU_RISK_DICTIONARIES 1u
+/* morvelle_convert() and morvelle_convert_into() share a text of 4 MiB or more out between
+ * threads, as many as the process may run on (its CPU affinity), each converting a part cut
+ * where no phrase can span the cut: the same output and errors as on one thread. The other
+ * calls keep to one. */
+#define MORVELLE_OPEN_PARALLEL 2u
 MORVELLE_API morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags,
                                                     const char *const *search_folders,
                                                     char **error);

@@ -9,12 +9,43 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 using namespace morvelle;
 using namespace morvelle::library;
 
 namespace
 {
+
+std::size_t totalSize(const std::vector<QByteArray> &pieces)
+{
+    std::size_t size = 0;
+    for (const QByteArray &piece : pieces)
+        size += static_cast<std::size_t>(piece.size());
+    return size;
+}
+
+// The pieces one after the other at `out`, and a NUL.
+void copyPieces(const std::vector<QByteArray> &pieces, char *out)
+{
+    for (const QByteArray &piece : pieces) {
+        std::memcpy(out, piece.constData(), static_cast<std::size_t>(piece.size()));
+        out += piece.size();
+    }
+    *out = '\0';
+}
+
+char *returnedPieces(const std::vector<QByteArray> &pieces, size_t *out_length)
+{
+    const std::size_t size = totalSize(pieces);
+    auto *text = static_cast<char *>(allocateBlock(size + 1));
+    if (!text)
+        throw std::bad_alloc();
+    copyPieces(pieces, text);
+    if (out_length)
+        *out_length = size;
+    return text;
+}
 
 char *returnedText(const QByteArray &bytes, size_t *out_length)
 {
@@ -34,7 +65,7 @@ char *morvelle_convert(morvelle_converter *c, const char *utf8, size_t length, s
                        char **error)
 {
     return guarded(error, static_cast<char *>(nullptr), [&] {
-        return returnedText(convertWhole(handle(c), callerText(utf8, length)), out_length);
+        return returnedPieces(convertPieces(handle(c), callerText(utf8, length)), out_length);
     });
 }
 
@@ -45,8 +76,8 @@ int morvelle_convert_into(morvelle_converter *c, const char *utf8, size_t length
         requireArgument(out_length, "out_length");
         if (capacity > 0)
             requireArgument(out, "the output buffer");
-        const QByteArray converted = convertWhole(handle(c), callerText(utf8, length));
-        const auto size = static_cast<size_t>(converted.size());
+        const std::vector<QByteArray> pieces = convertPieces(handle(c), callerText(utf8, length));
+        const std::size_t size = totalSize(pieces);
         *out_length = size;
         if (capacity <= size)
             throw CallFailure(MORVELLE_ERROR_BUFFER_TOO_SMALL,
@@ -54,8 +85,7 @@ int morvelle_convert_into(morvelle_converter *c, const char *utf8, size_t length
                                              "holds %2")
                                   .arg(size)
                                   .arg(capacity));
-        std::memcpy(out, converted.constData(), size);
-        out[size] = '\0';
+        copyPieces(pieces, out);
     });
 }
 

@@ -12,6 +12,7 @@ struct morvelle_converter {
     std::shared_ptr<const morvelle::TextConverter> converter;
     std::shared_ptr<const morvelle::phrase::PhraseConverter> phrase; // null for character tables
     QByteArray name; // the listed id, or the configuration file's path as given
+    int threads = 1; // that a long text may be converted on (MORVELLE_OPEN_PARALLEL)
 };
 
 namespace morvelle::library

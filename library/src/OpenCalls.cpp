@@ -4,6 +4,7 @@
 #include "ConversionLookup.h"
 #include "ConverterHandle.h"
 #include "Kernels.h"
+#include "PartedText.h"
 #include "morvelle.h"
 
 #include <QFile>
@@ -49,9 +50,10 @@ morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags,
     return guarded(error, static_cast<morvelle_converter *>(nullptr), [&] {
         requireArgument(id_or_path, "the conversion's name");
         requireUsableKernels();
-        if (flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES)
+        const unsigned known = MORVELLE_OPEN_TOFU_RISK_DICTIONARIES | MORVELLE_OPEN_PARALLEL;
+        if (flags & ~known)
             throw usageFailure(QStringLiteral("unknown flags 0x%1 for morvelle_open_with()")
-                                   .arg(flags & ~MORVELLE_OPEN_TOFU_RISK_DICTIONARIES, 0, 16));
+                                   .arg(flags & ~known, 0, 16));
         ConversionOptions options;
         options.includeTofuRiskDictionaries = (flags & MORVELLE_OPEN_TOFU_RISK_DICTIONARIES) != 0;
         for (const char *const *folder = search_folders; folder && *folder; ++folder)
@@ -63,8 +65,10 @@ morvelle_converter *morvelle_open_with(const char *id_or_path, unsigned flags,
         std::shared_ptr<const TextConverter> converter = openConversion(nameOrPath, options);
         auto phrase = std::dynamic_pointer_cast<const phrase::PhraseConverter>(converter);
         // The caller owns it until morvelle_close().
-        return std::make_unique<morvelle_converter>(
-                   morvelle_converter{std::move(converter), std::move(phrase), std::move(name)})
+        const int threads = (flags & MORVELLE_OPEN_PARALLEL) ? usableThreads() : 1;
+        return std::make_unique<morvelle_converter>(morvelle_converter{std::move(converter),
+                                                                       std::move(phrase),
+                                                                       std::move(name), threads})
             .release();
     });
 }

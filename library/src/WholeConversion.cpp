@@ -2,6 +2,7 @@
 
 #include "AmbiguityRecordWriter.h"
 #include "CallFailure.h"
+#include "PartedText.h"
 
 namespace morvelle::library
 {
@@ -22,6 +23,15 @@ QByteArray convertWhole(const morvelle_converter &c, QByteArrayView text,
     if (step.invalidAt >= 0)
         throw invalidUtf8At(step.invalidAt);
     return out;
+}
+
+std::vector<QByteArray> convertPieces(const morvelle_converter &c, QByteArrayView text)
+{
+    if (c.threads > 1 && text.size() >= kPartedTextMinimum)
+        return convertInParts(*c.converter, text, c.threads);
+    std::vector<QByteArray> pieces;
+    pieces.push_back(convertWhole(c, text));
+    return pieces;
 }
 
 const std::shared_ptr<const phrase::PhraseConverter> &requirePhrase(const morvelle_converter &c)

@@ -32,6 +32,7 @@ class Converter:
         *,
         include_tofu_risk_dictionaries: bool = False,
         search_folders: Iterable[str | os.PathLike[str]] = (),
+        parallel: bool = False,
     ) -> None: ...
     @property
     def name(self) -> str: ...

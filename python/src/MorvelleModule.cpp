@@ -133,13 +133,14 @@ bool folderNames(PyObject *folders, std::vector<Reference> &kept, std::vector<co
 int converterInit(PyObject *self, PyObject *args, PyObject *kwargs)
 {
     static const char *keywords[] = {"conversion", "include_tofu_risk_dictionaries",
-                                     "search_folders", nullptr};
+                                     "search_folders", "parallel", nullptr};
     PyObject *nameObject = nullptr;
     int tofuRisk = 0;
     PyObject *folders = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O&$pO:Converter",
+    int parallel = 0;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O&$pOp:Converter",
                                      const_cast<char **>(keywords), PyUnicode_FSConverter,
-                                     &nameObject, &tofuRisk, &folders))
+                                     &nameObject, &tofuRisk, &folders, &parallel))
         return -1;
     const Reference nameBytes(nameObject);
     const char *name = nameObject ? PyBytes_AS_STRING(nameObject) : "s2t";
@@ -148,7 +149,8 @@ int converterInit(PyObject *self, PyObject *args, PyObject *kwargs)
     if (!folderNames(folders, kept, names))
         return -1;
     names.push_back(nullptr);
-    const unsigned flags = tofuRisk ? MORVELLE_OPEN_TOFU_RISK_DICTIONARIES : 0u;
+    const unsigned flags = (tofuRisk ? MORVELLE_OPEN_TOFU_RISK_DICTIONARIES : 0u) |
+                           (parallel ? MORVELLE_OPEN_PARALLEL : 0u);
     char *error = nullptr;
     morvelle_converter *opened = nullptr;
     {
@@ -310,10 +312,11 @@ PyGetSetDef converterProperties[] = {
 PyType_Slot converterSlots[] = {
     {Py_tp_doc,
      const_cast<char *>("Converter(conversion='s2t', *, include_tofu_risk_dictionaries=False, "
-                        "search_folders=())\n\n"
+                        "search_folders=(), parallel=False)\n\n"
                         "A conversion, opened once: a listed id (see conversions()) or a "
                         "configuration file's path, found as morvelle-convert -c finds it. Threads "
-                        "may share one.")},
+                        "may share one. With parallel=True, texts of 4 MiB or more are converted "
+                        "on as many threads as the process may run on.")},
     {Py_tp_new, reinterpret_cast<void *>(PyType_GenericNew)},
     {Py_tp_init, reinterpret_cast<void *>(converterInit)},
     {Py_tp_dealloc, reinterpret_cast<void *>(converterDealloc)},

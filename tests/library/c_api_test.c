@@ -237,6 +237,44 @@ static void opens_configuration_files(const char *fixtures)
     morvelle_free(error);
 }
 
+/* A long text of phrases that any cut inside would change (头发 is 頭髮 as one, 头 发 apart), on
+ * threads: the same bytes as on one, for several lengths (so the shares end at other places),
+ * and the same first invalid byte, here in the last share. */
+static void converts_long_texts_on_threads(void)
+{
+    morvelle_converter *single = morvelle_open("s2t", NULL);
+    morvelle_converter *parallel = morvelle_open_with("s2t", MORVELLE_OPEN_PARALLEL, NULL, NULL);
+    CHECK(parallel != NULL);
+    const char *phrases[] = {"头发", "干了头发，", "后面的台风\n"};
+    for (size_t k = 0; k < sizeof phrases / sizeof phrases[0]; ++k) {
+        const size_t unit = strlen(phrases[k]);
+        const size_t length = (5u << 20) / unit * unit + unit * k;
+        char *text = malloc(length + 1);
+        for (size_t at = 0; at < length; at += unit)
+            memcpy(text + at, phrases[k], unit);
+        size_t one_length = 0, many_length = 0;
+        char *one = morvelle_convert(single, text, length, &one_length, NULL);
+        char *many = morvelle_convert(parallel, text, length, &many_length, NULL);
+        CHECK(one && many && one_length == many_length && memcmp(one, many, one_length) == 0);
+        char *into = malloc(one_length + 1);
+        CHECK(morvelle_convert_into(parallel, text, length, into, one_length + 1, &many_length,
+                                    NULL) == MORVELLE_OK);
+        CHECK(one && many_length == one_length && memcmp(into, one, one_length) == 0);
+        free(into);
+        morvelle_free(one);
+        morvelle_free(many);
+
+        text[length - unit] = '\xFF';
+        char *error = NULL;
+        CHECK(morvelle_convert(parallel, text, length, NULL, &error) == NULL);
+        CHECK(morvelle_error_offset(error) == (long long)(length - unit));
+        morvelle_free(error);
+        free(text);
+    }
+    morvelle_close(single);
+    morvelle_close(parallel);
+}
+
 static void reports_errors_as_values(void)
 {
     char *error = NULL;
@@ -346,6 +384,7 @@ int main(int argc, char **argv)
     streams_cut_anywhere();
     stream_errors_count_from_the_start();
     opens_configuration_files(argv[2]);
+    converts_long_texts_on_threads();
     reports_errors_as_values();
     lists_what_there_is(argv[1]);
     shares_a_converter_between_threads();

@@ -33,6 +33,13 @@ class ConversionTest(unittest.TestCase):
         converter = morvelle.Converter("s2twp")
         self.assertEqual(converter.convert(line * 20000), converter.convert(line) * 20000)
 
+    def test_converts_long_texts_on_threads_as_on_one(self):
+        text = "干了头发，后面的台风\n" * 300000  # over 4 MiB, so it is shared out
+        self.assertEqual(
+            morvelle.Converter("s2t", parallel=True).convert(text),
+            morvelle.Converter("s2t").convert(text),
+        )
+
     def test_lists_the_conversions_and_versions(self):
         listed = {conversion.id: conversion for conversion in morvelle.conversions()}
         self.assertEqual(listed["s2t"].reverse_id, "t2s")
