@@ -53,6 +53,30 @@ public:
         std::memcpy(m_bytes.data() + at, &record, sizeof record);
     }
 
+    // Room for what is to come: a large table is then written without being moved as it grows.
+    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
+
+    // `count` zeroed records, written later in place with patch() and read with read().
+    template <typename T> std::uint32_t appendZeroed(std::size_t count)
+    {
+        const std::uint32_t at = size();
+        m_bytes.resize(m_bytes.size() + qsizetype(count * sizeof(T)), '\0');
+        return at;
+    }
+
+    void patchBytes(std::uint32_t at, QByteArrayView bytes)
+    {
+        std::memcpy(m_bytes.data() + at, bytes.data(), std::size_t(bytes.size()));
+    }
+
+    template <typename T> T read(std::uint32_t at) const
+    {
+        T record;
+        std::memcpy(&record, m_bytes.constData() + at, sizeof record);
+        return record;
+    }
+    const char *data() const { return m_bytes.constData(); }
+
     QByteArray take() { return std::move(m_bytes); }
 
 private:

@@ -14,21 +14,39 @@ std::shared_ptr<const PhraseConverter> loadConfigurationFile(const QString &path
                                                              const ConfigurationOptions &options)
 {
     ConfigurationReader reader({embeddedDictionaryFolder()});
-    return compileConfiguration(reader.readFile(path, options), QFileInfo(path).completeBaseName(),
-                                options);
+    return compileConfiguration(reader.readFile(path, options));
 }
 
-std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration,
-                                                            const QString &name,
-                                                            const ConfigurationOptions &options)
+namespace
 {
-    PhraseDataWriter writer;
+
+// The stages of a plan read where the tables are; the reader has applied the options already.
+StagePipeline pipelineOf(const StagePlan &plan, const std::vector<QByteArray> &stages)
+{
+    const auto table = [&stages](std::uint32_t id) {
+        return StageTable(reinterpret_cast<const unsigned char *>(stages[id].constData()));
+    };
+    StagePipeline pipeline;
+    for (const std::uint32_t id : plan.normalization)
+        pipeline.normalization.push_back(table(id));
+    if (plan.segmentation)
+        pipeline.segmentation = table(*plan.segmentation);
+    pipeline.latticeUnknownCost = plan.latticeUnknownCost;
+    for (const std::uint32_t id : plan.chain)
+        pipeline.chain.push_back(table(id));
+    return pipeline;
+}
+
+} // namespace
+
+// The tables stay as they were built, each in its own bytes: gathered into one blob, a large
+// dictionary's table would be in memory twice while it is copied.
+std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration)
+{
+    PhraseDataWriter writer(PhraseDataWriter::EqualStages::Kept);
     const StagePlan plan = ConfigurationCompiler(writer).compileStages(configuration);
-    // The reader has applied the options already: both variants are the same.
-    writer.addConfiguration(name, configuration.name, {plan, plan});
-    auto blob = std::make_shared<const QByteArray>(writer.finish());
-    const PhraseData data(*blob, name);
-    return std::make_shared<const PhraseConverter>(blob, data.pipeline(0, options));
+    auto stages = std::make_shared<const std::vector<QByteArray>>(writer.takeStages());
+    return std::make_shared<const PhraseConverter>(stages, pipelineOf(plan, *stages));
 }
 
 } // namespace morvelle::phrase

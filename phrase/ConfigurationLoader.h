@@ -20,9 +20,7 @@ namespace morvelle::phrase
 std::shared_ptr<const PhraseConverter> loadConfigurationFile(const QString &path,
                                                              const ConfigurationOptions &options);
 
-// A configuration read (its options applied) compiled in memory into a converter named `name`.
-std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration,
-                                                            const QString &name,
-                                                            const ConfigurationOptions &options);
+// A configuration read (its options applied) compiled in memory into a converter.
+std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration);
 
 } // namespace morvelle::phrase

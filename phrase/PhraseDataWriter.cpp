@@ -49,9 +49,13 @@ QByteArray writeConfiguration(const QString &name, const QString &title,
 
 std::uint32_t PhraseDataWriter::addStage(const QByteArray &table)
 {
+    const auto id = std::uint32_t(m_stages.size());
+    if (m_equalStages == EqualStages::Kept) {
+        m_stages.push_back(table);
+        return id;
+    }
     if (const auto known = m_stageIds.constFind(table); known != m_stageIds.cend())
         return *known;
-    const auto id = std::uint32_t(m_stages.size());
     m_stages.push_back(table);
     m_stageIds.insert(table, id);
     return id;

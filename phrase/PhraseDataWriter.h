@@ -26,12 +26,24 @@ struct StagePlan {
 class PhraseDataWriter
 {
 public:
+    // Whether a table with the same bytes as an earlier one is kept once (the build-time blob
+    // of many configurations); a user's configuration, whose tables are told apart by their
+    // trees already, spares hashing them.
+    enum class EqualStages { Shared, Kept };
+    explicit PhraseDataWriter(EqualStages equalStages = EqualStages::Shared)
+        : m_equalStages(equalStages)
+    {
+    }
+
     // Returns the id of the table; a table with the same bytes as an earlier one gets its id.
     std::uint32_t addStage(const QByteArray &table);
     // `plans`: without, then with the tofu-risk dictionaries.
     void addConfiguration(const QString &name, const QString &title,
                           const std::array<StagePlan, 2> &plans);
     QByteArray finish() const;
+    // The stage tables themselves, by id, for a converter that reads them where they are (no
+    // blob is made).
+    std::vector<QByteArray> takeStages() { return std::move(m_stages); }
 
 private:
     struct ConfigurationRecord {
@@ -40,6 +52,7 @@ private:
         std::array<StagePlan, 2> plans;
     };
 
+    EqualStages m_equalStages;
     std::vector<QByteArray> m_stages;
     QHash<QByteArray, std::uint32_t> m_stageIds;
     std::vector<ConfigurationRecord> m_configurations;

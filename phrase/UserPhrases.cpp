@@ -101,8 +101,7 @@ converterWithUserPhrases(const QString &configurationNameOrFile, const QStringLi
     for (const QString &file : userPhraseFiles)
         userPhrases.push_back(readUserPhraseFile(file));
     return compileConfiguration(
-        withUserPhrases(readBase(configurationNameOrFile, options), userPhrases),
-        QFileInfo(configurationNameOrFile).completeBaseName(), options);
+        withUserPhrases(readBase(configurationNameOrFile, options), userPhrases));
 }
 
 } // namespace morvelle::phrase
