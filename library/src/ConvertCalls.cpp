@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 using namespace morvelle;
@@ -25,14 +26,24 @@ std::size_t totalSize(const std::vector<QByteArray> &pieces)
     return size;
 }
 
-// The pieces one after the other at `out`, and a NUL.
+// The pieces one after the other at `out`, and a NUL; each on a thread of its own where they
+// are several (the pieces of a text converted on threads, whose copy would be their last step
+// on one).
 void copyPieces(const std::vector<QByteArray> &pieces, char *out)
 {
-    for (const QByteArray &piece : pieces) {
-        std::memcpy(out, piece.constData(), static_cast<std::size_t>(piece.size()));
-        out += piece.size();
+    std::vector<std::jthread> copies;
+    char *at = out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const QByteArray &piece = pieces[k];
+        if (k + 1 < pieces.size())
+            copies.emplace_back([&piece, at] {
+                std::memcpy(at, piece.constData(), static_cast<std::size_t>(piece.size()));
+            });
+        else
+            std::memcpy(at, piece.constData(), static_cast<std::size_t>(piece.size()));
+        at += piece.size();
     }
-    *out = '\0';
+    *at = '\0';
 }
 
 char *returnedPieces(const std::vector<QByteArray> &pieces, size_t *out_length)

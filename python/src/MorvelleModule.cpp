@@ -6,6 +6,7 @@
 #include <Python.h>
 #include <structmember.h>
 
+#include "ParallelText.h"
 #include "morvelle.h"
 
 #include <memory>
@@ -57,6 +58,7 @@ PyObject *raiseFailure(char *error)
 struct ConverterObject {
     PyObject ob_base;
     morvelle_converter *converter;
+    int threads; // for a long text's UTF-8 and str, with parallel=True
 };
 
 morvelle_converter *converterOf(PyObject *self)
@@ -68,15 +70,33 @@ morvelle_converter *converterOf(PyObject *self)
 // keeps while `text` lives) without the GIL, and hands what it returned to `make` with the GIL;
 // a failure raises its message.
 template <typename Result, typename Call, typename Make>
-PyObject *callOnText(PyObject *text, Call &&call, Make &&make)
+PyObject *callOnText(PyObject *text, int threads, Call &&call, Make &&make)
 {
+    if (!PyUnicode_Check(text)) {
+        PyErr_Format(PyExc_TypeError, "expected str, not %.100s", Py_TYPE(text)->tp_name);
+        return nullptr;
+    }
+    ParallelUtf8 encoded;
+    const bool encodeHere = ParallelUtf8::suits(text, threads);
     Py_ssize_t inputLength = 0;
-    const char *input = PyUnicode_AsUTF8AndSize(text, &inputLength);
-    if (!input)
+    const char *input = encodeHere ? nullptr : PyUnicode_AsUTF8AndSize(text, &inputLength);
+    if (!encodeHere && !input)
         return nullptr;
     char *error = nullptr;
     Result *result = nullptr;
     {
+        const GilReleased released;
+        if (encodeHere && encoded.encode(text, threads)) {
+            input = encoded.data();
+            inputLength = Py_ssize_t(encoded.size());
+        }
+        if (input)
+            result = call(input, static_cast<size_t>(inputLength), &error);
+    }
+    if (!input) { // a surrogate, or no memory or thread: Python's encoder, which may raise
+        input = PyUnicode_AsUTF8AndSize(text, &inputLength);
+        if (!input)
+            return nullptr;
         const GilReleased released;
         result = call(input, static_cast<size_t>(inputLength), &error);
     }
@@ -87,24 +107,27 @@ PyObject *callOnText(PyObject *text, Call &&call, Make &&make)
 }
 
 // A call that returns UTF-8 text and its length.
-template <typename Call> PyObject *textCall(PyObject *text, Call &&call)
+template <typename Call> PyObject *textCall(PyObject *text, int threads, Call &&call)
 {
     size_t length = 0;
     return callOnText<char>(
-        text,
+        text, threads,
         [&](const char *input, size_t size, char **error) {
             return call(input, size, &length, error);
         },
         [&](const char &output) {
+            if (threads > 1 && length >= kParallelBytesMinimum)
+                return strFromUtf8OnThreads(&output, length, threads);
             return PyUnicode_DecodeUTF8(&output, static_cast<Py_ssize_t>(length), "strict");
         });
 }
 
-PyObject *convertWith(morvelle_converter *converter, PyObject *text)
+PyObject *convertWith(morvelle_converter *converter, int threads, PyObject *text)
 {
-    return textCall(text, [&](const char *input, size_t size, size_t *length, char **error) {
-        return morvelle_convert(converter, input, size, length, error);
-    });
+    return textCall(text, threads,
+                    [&](const char *input, size_t size, size_t *length, char **error) {
+                        return morvelle_convert(converter, input, size, length, error);
+                    });
 }
 
 // The file system's bytes of each path in `folders` (str or os.PathLike), kept alive by `kept`.
@@ -164,6 +187,7 @@ int converterInit(PyObject *self, PyObject *args, PyObject *kwargs)
     ConverterObject *object = reinterpret_cast<ConverterObject *>(self);
     morvelle_close(object->converter); // __init__ called again
     object->converter = opened;
+    object->threads = parallel ? usableThreads() : 1;
     return 0;
 }
 
@@ -187,7 +211,7 @@ PyObject *converterConvert(PyObject *self, PyObject *text)
 {
     if (!requireOpen(self))
         return nullptr;
-    return convertWith(converterOf(self), text);
+    return convertWith(converterOf(self), reinterpret_cast<ConverterObject *>(self)->threads, text);
 }
 
 // Code points from the start of `bytes` to `offset`, counted on from an earlier place.
@@ -257,7 +281,7 @@ PyObject *converterAmbiguities(PyObject *self, PyObject *text)
     if (!requireOpen(self))
         return nullptr;
     return callOnText<morvelle_marked_text>(
-        text,
+        text, 1,
         [&](const char *input, size_t size, char **error) {
             return morvelle_convert_marked(converterOf(self), input, size, error);
         },
@@ -268,7 +292,7 @@ PyObject *converterRecords(PyObject *self, PyObject *text)
 {
     if (!requireOpen(self))
         return nullptr;
-    return textCall(text, [&](const char *input, size_t size, size_t *length, char **error) {
+    return textCall(text, 1, [&](const char *input, size_t size, size_t *length, char **error) {
         return morvelle_ambiguity_records(converterOf(self), input, size, length, error);
     });
 }
@@ -345,7 +369,7 @@ PyObject *moduleConvert(PyObject *, PyObject *args, PyObject *kwargs)
     }
     if (!converter)
         return raiseFailure(error);
-    PyObject *result = convertWith(converter, text);
+    PyObject *result = convertWith(converter, 1, text);
     morvelle_close(converter);
     return result;
 }

@@ -34,11 +34,16 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(converter.convert(line * 20000), converter.convert(line) * 20000)
 
     def test_converts_long_texts_on_threads_as_on_one(self):
-        text = "干了头发，后面的台风\n" * 300000  # over 4 MiB, so it is shared out
-        self.assertEqual(
-            morvelle.Converter("s2t", parallel=True).convert(text),
-            morvelle.Converter("s2t").convert(text),
-        )
+        # Long enough to be shared out: Latin-1, two-byte and four-byte strings, the last with
+        # characters of every UTF-8 length around each share's end.
+        one, many = morvelle.Converter("s2t"), morvelle.Converter("s2t", parallel=True)
+        for text in ["é干了头发，后面的台风\n" * 300000, "café " * 900000,
+                     "a\u00e9\u4e2d\U0001F600头发" * 400000]:
+            with self.subTest(start=text[:8]):
+                self.assertEqual(many.convert(text), one.convert(text))
+                self.assertEqual(many.convert(text + "!"), one.convert(text) + "!")
+        with self.assertRaises(UnicodeEncodeError):
+            many.convert("头发" * 1000000 + "\udc80")
 
     def test_lists_the_conversions_and_versions(self):
         listed = {conversion.id: conversion for conversion in morvelle.conversions()}
