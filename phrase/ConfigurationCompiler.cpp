@@ -59,6 +59,48 @@ void ConfigurationCompiler::latticeStage(const Configuration &configuration, Sta
     plan.latticeUnknownCost = lexicon.unknownCost;
 }
 
+StagePlan ConfigurationCompiler::compileStages(Configuration &&configuration)
+{
+    StagePlan plan;
+    if (configuration.lattice)
+        latticeStage(configuration, plan);
+    // Every tree in the order its stage comes, and the trees of each table.
+    std::vector<DictionaryTree> trees;
+    std::vector<std::uint32_t> *const lists[] = {&plan.normalization, nullptr, &plan.chain};
+    std::vector<std::pair<std::vector<std::uint32_t> *, QString>> places;
+    for (DictionaryTree &tree : configuration.normalization) {
+        places.emplace_back(lists[0], signatureOf(tree));
+        trees.push_back(std::move(tree));
+    }
+    if (configuration.segmentation && !configuration.lattice) {
+        places.emplace_back(nullptr, signatureOf(*configuration.segmentation));
+        trees.push_back(*configuration.segmentation);
+    }
+    for (DictionaryTree &tree : configuration.conversionChain) {
+        places.emplace_back(lists[2], signatureOf(tree));
+        trees.push_back(std::move(tree));
+    }
+    configuration = Configuration{}; // its own references go
+    for (std::size_t k = 0; k < trees.size(); ++k) {
+        const QString &signature = places[k].second;
+        auto known = m_stageOfTree.constFind(signature);
+        if (known == m_stageOfTree.cend()) {
+            // The trees of the same table later on are the same lexicons: let them go first.
+            for (std::size_t later = k + 1; later < trees.size(); ++later) {
+                if (places[later].second == signature)
+                    trees[later] = DictionaryTree{};
+            }
+            known = m_stageOfTree.insert(signature,
+                                         m_writer.addStage(buildStageTable(std::move(trees[k]))));
+        }
+        if (places[k].first)
+            places[k].first->push_back(*known);
+        else
+            plan.segmentation = *known;
+    }
+    return plan;
+}
+
 StagePlan ConfigurationCompiler::compileStages(const Configuration &configuration)
 {
     StagePlan plan;

@@ -17,6 +17,9 @@ public:
 
     // The stages of a read configuration, as ids of tables added to the writer.
     StagePlan compileStages(const Configuration &configuration);
+    // The same, consuming the configuration: each tree is let go of as its table is built, so
+    // that a dictionary held nowhere else is freed while the rest is built.
+    StagePlan compileStages(Configuration &&configuration);
 
 private:
     std::uint32_t stage(const DictionaryTree &tree);

@@ -13,8 +13,10 @@ namespace morvelle::phrase
 std::shared_ptr<const PhraseConverter> loadConfigurationFile(const QString &path,
                                                              const ConfigurationOptions &options)
 {
-    ConfigurationReader reader({embeddedDictionaryFolder()});
-    return compileConfiguration(reader.readFile(path, options));
+    // The reader, and the dictionaries it keeps for the configuration, go before compiling.
+    Configuration configuration =
+        ConfigurationReader({embeddedDictionaryFolder()}).readFile(path, options);
+    return compileConfiguration(std::move(configuration));
 }
 
 namespace
@@ -41,10 +43,10 @@ StagePipeline pipelineOf(const StagePlan &plan, const std::vector<QByteArray> &s
 
 // The tables stay as they were built, each in its own bytes: gathered into one blob, a large
 // dictionary's table would be in memory twice while it is copied.
-std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration)
+std::shared_ptr<const PhraseConverter> compileConfiguration(Configuration configuration)
 {
     PhraseDataWriter writer(PhraseDataWriter::EqualStages::Kept);
-    const StagePlan plan = ConfigurationCompiler(writer).compileStages(configuration);
+    const StagePlan plan = ConfigurationCompiler(writer).compileStages(std::move(configuration));
     auto stages = std::make_shared<const std::vector<QByteArray>>(writer.takeStages());
     return std::make_shared<const PhraseConverter>(stages, pipelineOf(plan, *stages));
 }

@@ -21,6 +21,7 @@ std::shared_ptr<const PhraseConverter> loadConfigurationFile(const QString &path
                                                              const ConfigurationOptions &options);
 
 // A configuration read (its options applied) compiled in memory into a converter.
-std::shared_ptr<const PhraseConverter> compileConfiguration(const Configuration &configuration);
+// The configuration is consumed: its dictionaries are freed as their tables are built.
+std::shared_ptr<const PhraseConverter> compileConfiguration(Configuration configuration);
 
 } // namespace morvelle::phrase

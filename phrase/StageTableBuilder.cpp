@@ -43,7 +43,10 @@ bool isIdsOperator(char32_t codePoint)
 class Builder
 {
 public:
-    explicit Builder(const DictionaryTree &tree) : m_trie(tree), m_byOrder(m_trie.breadthFirst()) {}
+    explicit Builder(const DictionaryTree &tree, DictionaryTree *owned = nullptr)
+        : m_trie(tree), m_byOrder(m_trie.breadthFirst()), m_owned(owned)
+    {
+    }
 
     QByteArray build() { return write(); }
 
@@ -72,11 +75,17 @@ private:
     void placePairs();
     void writePairs();
     void writeTripleFilter();
+    void gatherKeyCharacters();
     void writeKeyCharacters();
+    void releaseLexicons();
     void describe();
 
     StageTrie m_trie;
     std::vector<std::uint32_t> m_byOrder; // breadth-first rank -> node
+    DictionaryTree *m_owned;              // let go of once the entries are written, when set
+    // The key characters' index and bits, worked out while the keys are at hand.
+    std::vector<std::uint16_t> m_keyCharIndex;
+    std::vector<std::uint64_t> m_keyCharBits;
     // What the written entries are, by source entry.
     // The table as it is written: large parts are written in place, never built beside it.
     ByteWriter m_out;
@@ -489,10 +498,10 @@ void Builder::writeEdgeFilter()
     m_header.edgeFilter = m_out.appendAll(filter);
 }
 
-void Builder::writeKeyCharacters()
+void Builder::gatherKeyCharacters()
 {
-    std::vector<std::uint16_t> blockOf(kBlockCount, 0);
-    std::vector<std::uint64_t> bits(4, 0); // block 0: none of these occurs in a key
+    m_keyCharIndex.assign(kBlockCount, 0);
+    m_keyCharBits.assign(4, 0); // block 0: none of these occurs in a key
     // Blocks numbered in the order their characters first come in the keys.
     for (std::uint32_t source = 0; source < m_trie.sourceCount(); ++source) {
         const QByteArrayView key = m_trie.key(source);
@@ -500,18 +509,37 @@ void Builder::writeKeyCharacters()
             const auto *bytes = reinterpret_cast<const uchar *>(key.data()) + at;
             const char32_t codePoint = utf8::codePointAt(bytes, key.size() - at);
             at += utf8::sequenceLength(bytes[0]);
-            std::uint16_t &block = blockOf[codePoint >> 8];
+            std::uint16_t &block = m_keyCharIndex[codePoint >> 8];
             if (block == 0) {
-                block = std::uint16_t(bits.size() / 4);
-                bits.resize(bits.size() + 4, 0);
+                block = std::uint16_t(m_keyCharBits.size() / 4);
+                m_keyCharBits.resize(m_keyCharBits.size() + 4, 0);
             }
-            bits[std::size_t(block) * 4 + ((codePoint & 0xFF) >> 6)] |= 1ull << (codePoint & 63);
+            m_keyCharBits[std::size_t(block) * 4 + ((codePoint & 0xFF) >> 6)] |=
+                1ull << (codePoint & 63);
         }
     }
+}
+
+void Builder::writeKeyCharacters()
+{
     m_out.alignTo8();
-    m_header.keyCharIndex = m_out.appendAll(blockOf);
+    m_header.keyCharIndex = m_out.appendAll(m_keyCharIndex);
     m_out.alignTo8();
-    m_header.keyCharBits = m_out.appendAll(bits);
+    m_header.keyCharBits = m_out.appendAll(m_keyCharBits);
+}
+
+// Every leaf's lexicon let go: nothing after this reads a key or a value.
+void Builder::releaseLexicons()
+{
+    if (!m_owned)
+        return;
+    m_trie.forgetLexicons();
+    const auto release = [](auto &self, DictionaryTree &tree) -> void {
+        tree.lexicon.reset();
+        for (DictionaryTree &child : tree.children)
+            self(self, child);
+    };
+    release(release, *m_owned);
 }
 
 void Builder::describe()
@@ -556,7 +584,11 @@ void Builder::describe()
 QByteArray Builder::write()
 {
     m_out.append(m_header);
+    // What reads the keys and values comes first.
     writeEntries();
+    describe();
+    gatherKeyCharacters();
+    releaseLexicons();
     placeSlots();
     placePairs();
     writeFirstCharacters();
@@ -566,7 +598,6 @@ QByteArray Builder::write()
     writePairs();
     writeTripleFilter();
     writeKeyCharacters();
-    describe();
     m_out.alignTo8();
     m_out.patch(0, m_header);
     return m_out.take();
@@ -577,6 +608,12 @@ QByteArray Builder::write()
 QByteArray buildStageTable(const DictionaryTree &tree)
 {
     return Builder(tree).build();
+}
+
+QByteArray buildStageTable(DictionaryTree &&tree)
+{
+    DictionaryTree owned = std::move(tree);
+    return Builder(owned, &owned).build();
 }
 
 } // namespace morvelle::phrase

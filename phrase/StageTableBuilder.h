@@ -12,5 +12,9 @@ namespace morvelle::phrase
 // choose for a text that walks down to it and no further. Deterministic: the same tree gives
 // the same bytes.
 QByteArray buildStageTable(const DictionaryTree &tree);
+// The same, the tree's lexicons let go as soon as their entries are written: where the tree
+// holds the last references, a large dictionary's text is freed before the rest of its table
+// is built.
+QByteArray buildStageTable(DictionaryTree &&tree);
 
 } // namespace morvelle::phrase

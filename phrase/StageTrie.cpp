@@ -227,6 +227,12 @@ std::vector<std::uint32_t> StageTrie::breadthFirst() const
     return order;
 }
 
+void StageTrie::forgetLexicons()
+{
+    for (Leaf &leaf : m_leaves)
+        leaf.lexicon = nullptr;
+}
+
 const StageTrie::Leaf &StageTrie::leafOf(std::uint32_t source) const
 {
     const auto after = std::upper_bound(

@@ -47,6 +47,8 @@ public:
     qsizetype valueCount(std::uint32_t source) const;
     QByteArrayView value(std::uint32_t source, qsizetype k) const;
     std::uint32_t keyCodePoints(std::uint32_t source) const { return m_keyCodePoints[source]; }
+    // After this, key() and value() must not be called: the lexicons may be gone.
+    void forgetLexicons();
 
 private:
     friend class Children;
