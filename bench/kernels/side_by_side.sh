@@ -66,10 +66,10 @@ done
 for pair in Big5:UTF-8 Big5:UTF-16LE Big5:GBK UTF-8:UTF-8; do
     cases+=("fj $pair traditional ${pair%%:*} ${pair##*:}")
 done
-for pair in UTF-8:UTF-8 GBK:GBK GB18030:GB18030 GBK:UTF-16LE UTF-16LE:UTF-8; do
+for pair in UTF-8:UTF-8 GBK:GBK GB18030:GB18030 GBK:GB18030 GBK:UTF-16LE UTF-16LE:UTF-8; do
     cases+=("s2t $pair simplified ${pair%%:*} ${pair##*:}")
 done
-for pair in UTF-8:UTF-8 Big5:UTF-8; do
+for pair in UTF-8:UTF-8 Big5:UTF-8 Big5:GB18030; do
     cases+=("t2s $pair traditional ${pair%%:*} ${pair##*:}")
 done
 cases+=("s2tw UTF-8:UTF-8 simplified UTF-8 UTF-8")
