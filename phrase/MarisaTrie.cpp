@@ -327,70 +327,105 @@ std::size_t MarisaTrie::keyCount() const
 void MarisaTrie::forEachKey(const std::function<void(QByteArrayView key, std::size_t id)> &take,
                             qsizetype longestKey, qsizetype mostKeyBytes) const
 {
-    KeyText key(longestKey, mostKeyBytes);
-    // The label of `node` in level `at`, appended: a byte, or a link into the tail or the next
-    // level, whose walk goes up to a child of its root.
-    const std::function<void(std::size_t, std::uint64_t)> label = [&](std::size_t at,
-                                                                      std::uint64_t node) {
-        const Level &level = *m_levels[at];
-        if (!level.links[node]) {
-            key.push(level.labels[qsizetype(node)]);
-            return;
+    // The labels of the levels' nodes: a byte, or a link into the tail or the next level, whose
+    // walk goes up to a child of its root.
+    struct Labels {
+        const std::vector<std::unique_ptr<Level>> &levels;
+        const Tail &tail;
+
+        const Level &next(std::size_t at, std::uint64_t link) const
+        {
+            const Level &level = *levels[at + 1];
+            if (link == 0 || link >= level.nodes)
+                fail(QStringLiteral("a link points to no node of the next trie"));
+            return level;
         }
-        const std::uint64_t link = level.link(node);
-        if (at + 1 == m_levels.size()) {
-            appendTailLabel(m_tail->bytes, m_tail->ends, link, key);
-            return;
+
+        void append(std::size_t at, std::uint64_t node, KeyText &key) const
+        {
+            const Level &level = *levels[at];
+            if (!level.links[node]) {
+                key.push(level.labels[qsizetype(node)]);
+                return;
+            }
+            const std::uint64_t link = level.link(node);
+            if (at + 1 == levels.size()) {
+                appendTailLabel(tail.bytes, tail.ends, link, key);
+                return;
+            }
+            const Level &deeper = next(at, link);
+            for (std::uint64_t up = link;; up = deeper.parent[std::size_t(up)]) {
+                append(at + 1, up, key);
+                if (deeper.parent[std::size_t(up)] == 0)
+                    break;
+            }
         }
-        const Level &next = *m_levels[at + 1];
-        if (link == 0 || link >= next.nodes)
-            fail(QStringLiteral("a link points to no node of the next trie"));
-        for (std::uint64_t up = link;; up = next.parent[std::size_t(up)]) {
-            label(at + 1, up);
-            if (next.parent[std::size_t(up)] == 0)
-                break;
+
+        // The label's first byte, without the rest of it.
+        uchar first(std::size_t at, std::uint64_t node) const
+        {
+            for (;;) {
+                const Level &level = *levels[at];
+                if (!level.links[node])
+                    return uchar(level.labels[qsizetype(node)]);
+                const std::uint64_t link = level.link(node);
+                if (at + 1 == levels.size()) {
+                    if (link >= std::uint64_t(tail.bytes.size()))
+                        fail(QStringLiteral("a link points past the tail"));
+                    return uchar(tail.bytes[qsizetype(link)]);
+                }
+                next(at, link);
+                ++at;
+                node = link;
+            }
         }
     };
+    const Labels labels{m_levels, *m_tail};
     const Level &top = *m_levels.front();
+    KeyText key(longestKey, mostKeyBytes);
     // Depth first, each node's children in the order of their labels' first bytes (marisa may
-    // keep them in another order), so that the keys come sorted.
+    // keep them in another order), so that the keys come sorted. A visit's vector is kept for
+    // the next visit at its depth.
     struct Visit {
         std::vector<std::pair<uchar, std::uint32_t>> children; // first byte, node
         std::size_t next = 0;
         std::size_t keyLength = 0;
     };
     const auto childrenOf = [&](std::uint64_t node, Visit &visit) {
+        visit.children.clear();
+        visit.next = 0;
         for (std::uint64_t child = top.firstChild[std::size_t(node)];
-             child < top.firstChild[std::size_t(node) + 1]; ++child) {
-            const std::size_t before = key.length();
-            label(0, child);
-            if (key.length() == before)
-                fail(QStringLiteral("a label is empty"));
-            visit.children.emplace_back(uchar(key.text()[qsizetype(before)]), std::uint32_t(child));
-            key.truncate(before);
-        }
-        std::stable_sort(visit.children.begin(), visit.children.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+             child < top.firstChild[std::size_t(node) + 1]; ++child)
+            visit.children.emplace_back(labels.first(0, child), std::uint32_t(child));
+        const auto byFirstByte = [](const auto &a, const auto &b) { return a.first < b.first; };
+        if (!std::is_sorted(visit.children.begin(), visit.children.end(), byFirstByte))
+            std::stable_sort(visit.children.begin(), visit.children.end(), byFirstByte);
     };
     std::vector<Visit> path(1);
+    std::size_t depth = 0; // visits in use: path[0 .. depth]
     if (top.terminals[0])
         take(key.finishKey(), std::size_t(top.terminals.rank(0)));
-    childrenOf(0, path.back());
-    while (!path.empty()) {
-        Visit &visit = path.back();
+    childrenOf(0, path[0]);
+    for (;;) {
+        Visit &visit = path[depth];
         if (visit.next == visit.children.size()) {
             key.truncate(visit.keyLength);
-            path.pop_back();
+            if (depth == 0)
+                break;
+            --depth;
             continue;
         }
         const std::uint32_t node = visit.children[visit.next++].second;
-        Visit deeper;
-        deeper.keyLength = key.length();
-        label(0, node);
+        const std::size_t before = key.length();
+        labels.append(0, node, key);
+        if (key.length() == before)
+            fail(QStringLiteral("a label is empty"));
         if (top.terminals[node])
             take(key.finishKey(), std::size_t(top.terminals.rank(node)));
-        childrenOf(node, deeper);
-        path.push_back(std::move(deeper));
+        if (++depth == path.size())
+            path.emplace_back();
+        path[depth].keyLength = before;
+        childrenOf(node, path[depth]);
     }
 }
 
