@@ -6,6 +6,7 @@
 #include <Python.h>
 #include <structmember.h>
 
+#include "GilReleased.h"
 #include "ParallelText.h"
 #include "morvelle.h"
 
@@ -24,20 +25,6 @@ struct PythonRelease {
     void operator()(PyObject *object) const { Py_XDECREF(object); }
 };
 using Reference = std::unique_ptr<PyObject, PythonRelease>;
-
-// Lets other threads run Python while the library works; the work between must not touch
-// Python objects.
-class GilReleased
-{
-public:
-    GilReleased() : m_state(PyEval_SaveThread()) {}
-    ~GilReleased() { PyEval_RestoreThread(m_state); }
-    GilReleased(const GilReleased &) = delete;
-    GilReleased &operator=(const GilReleased &) = delete;
-
-private:
-    PyThreadState *m_state;
-};
 
 PyTypeObject *markType = nullptr;
 PyTypeObject *conversionType = nullptr;

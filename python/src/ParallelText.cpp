@@ -1,5 +1,7 @@
 #include "ParallelText.h"
 
+#include "GilReleased.h"
+
 #include <algorithm>
 #include <new>
 #include <sched.h>
@@ -130,18 +132,6 @@ std::vector<std::size_t> shareStarts(const unsigned char *bytes, std::size_t siz
     starts.push_back(size);
     return starts;
 }
-
-class GilReleased
-{
-public:
-    GilReleased() : m_state(PyEval_SaveThread()) {}
-    ~GilReleased() { PyEval_RestoreThread(m_state); }
-    GilReleased(const GilReleased &) = delete;
-    GilReleased &operator=(const GilReleased &) = delete;
-
-private:
-    PyThreadState *m_state;
-};
 
 } // namespace
 
