@@ -3,6 +3,7 @@
 #include "FusedLaneTable.h"
 #include "IdeographicDescription.h"
 #include "StageWalk.h"
+#include "Utf8Encoding.h"
 #include "Utf8Lead.h"
 
 #include <cstring>
@@ -35,24 +36,9 @@ qsizetype outputLength(std::uint64_t word)
 
 void appendUtf8(char32_t codePoint, UnitBuffer<char> &out)
 {
-    char bytes[4];
-    int length = 0;
-    if (codePoint < 0x80) {
-        bytes[length++] = char(codePoint);
-    } else if (codePoint < 0x800) {
-        bytes[length++] = char(0xC0 | (codePoint >> 6));
-        bytes[length++] = char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        bytes[length++] = char(0xE0 | (codePoint >> 12));
-        bytes[length++] = char(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[length++] = char(0x80 | (codePoint & 0x3F));
-    } else {
-        bytes[length++] = char(0xF0 | (codePoint >> 18));
-        bytes[length++] = char(0x80 | ((codePoint >> 12) & 0x3F));
-        bytes[length++] = char(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[length++] = char(0x80 | (codePoint & 0x3F));
-    }
-    out.append(bytes, length);
+    uchar bytes[4];
+    const uchar *end = utf8::encode(codePoint, bytes);
+    out.append(reinterpret_cast<const char *>(bytes), end - bytes);
 }
 
 // Whether a key longer than one character starts with the character.

@@ -2,6 +2,7 @@
 
 #include "LegacyDecodeTable.h"
 #include "LegacyEncodeTable.h"
+#include "Utf8Encoding.h"
 
 #include <array>
 
@@ -14,23 +15,8 @@ namespace
 EncodedCharacter utf8Bytes(char32_t codePoint)
 {
     std::array<uchar, 4> bytes;
-    int length = 0;
-    if (codePoint < 0x80) {
-        bytes[length++] = uchar(codePoint);
-    } else if (codePoint < 0x800) {
-        bytes[length++] = uchar(0xC0 | (codePoint >> 6));
-        bytes[length++] = uchar(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        bytes[length++] = uchar(0xE0 | (codePoint >> 12));
-        bytes[length++] = uchar(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[length++] = uchar(0x80 | (codePoint & 0x3F));
-    } else {
-        bytes[length++] = uchar(0xF0 | (codePoint >> 18));
-        bytes[length++] = uchar(0x80 | ((codePoint >> 12) & 0x3F));
-        bytes[length++] = uchar(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[length++] = uchar(0x80 | (codePoint & 0x3F));
-    }
-    return EncodedCharacter::fromBytes(bytes.data(), length);
+    const uchar *end = utf8::encode(codePoint, bytes.data());
+    return EncodedCharacter::fromBytes(bytes.data(), int(end - bytes.data()));
 }
 
 // Code units of `width` bytes in the given byte order.

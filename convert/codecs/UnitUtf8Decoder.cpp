@@ -1,5 +1,7 @@
 #include "UnitUtf8Decoder.h"
 
+#include "Utf8Encoding.h"
+
 namespace morvelle
 {
 
@@ -19,26 +21,6 @@ bool isHighSurrogate(char32_t unit)
 bool isLowSurrogate(char32_t unit)
 {
     return unit >= 0xDC00 && unit < 0xE000;
-}
-
-uchar *writeUtf8(uchar *write, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        *write++ = uchar(codePoint);
-    } else if (codePoint < 0x800) {
-        *write++ = uchar(0xC0 | (codePoint >> 6));
-        *write++ = uchar(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        *write++ = uchar(0xE0 | (codePoint >> 12));
-        *write++ = uchar(0x80 | ((codePoint >> 6) & 0x3F));
-        *write++ = uchar(0x80 | (codePoint & 0x3F));
-    } else {
-        *write++ = uchar(0xF0 | (codePoint >> 18));
-        *write++ = uchar(0x80 | ((codePoint >> 12) & 0x3F));
-        *write++ = uchar(0x80 | ((codePoint >> 6) & 0x3F));
-        *write++ = uchar(0x80 | (codePoint & 0x3F));
-    }
-    return write;
 }
 
 } // namespace
@@ -92,12 +74,12 @@ Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
                 walk.stoppedAt = at;
                 return walk;
             }
-            write = writeUtf8(write, unit);
+            write = utf8::encode(unit, write);
             at += 4;
             continue;
         } else {
             if (!isSurrogate(unit)) {
-                write = writeUtf8(write, unit);
+                write = utf8::encode(unit, write);
                 at += 2;
                 continue;
             }
@@ -109,7 +91,7 @@ Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
                 return walk;
             }
             unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-            write = writeUtf8(write, unit);
+            write = utf8::encode(unit, write);
             at += 4;
         }
     }
