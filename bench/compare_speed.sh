@@ -171,6 +171,30 @@ cell() { # bytes name: "MB/s ±spread%"
 
 one_core() { taskset -c "$cpu" "$@"; }
 
+# A table's header: the conversion, ours, the baseline where there is one, the reference and the
+# named peers, each with how many times faster ours is.
+table_header() {
+    local header="| conversion | morvelle |" peer
+    [ -z "$baseline" ] || header+=" baseline | × baseline |"
+    header+=" reference | × reference |"
+    for peer in "$@"; do header+=" $peer | × $peer |"; done
+    echo "$header"
+    echo "$header" | sed 's/[^|]*/---/g; s/^---//; s/---$//'
+}
+
+# Its row for one conversion of `size` bytes, from the medians measure() left.
+table_row() { # configuration size peers...
+    local configuration=$1 size=$2 row peer
+    shift 2
+    row="| $configuration | $(cell "$size" ours) |"
+    [ -z "$baseline" ] ||
+        row+=" $(cell "$size" baseline) | $(times_faster "${median[baseline]}" "${median[ours]}") |"
+    for peer in reference "$@"; do
+        row+=" $(cell "$size" "$peer") | $(times_faster "${median[$peer]}" "${median[ours]}") |"
+    done
+    echo "$row"
+}
+
 echo "morvelle-convert: $ours"
 [ -z "$baseline" ] || echo "baseline: $baseline"
 echo "reference: $reference; peers: ${peers[*]:-none}"
@@ -184,12 +208,7 @@ contenders=(ours)
 if wants configurations; then
     echo
     echo "## 1. 100 MB, one core (MB/s of the input; × = times faster than the other)"
-    header="| conversion | morvelle |"
-    [ -z "$baseline" ] || header+=" baseline | × baseline |"
-    header+=" reference | × reference |"
-    for peer in "${peers[@]}"; do header+=" $peer | × $peer |"; done
-    echo "$header"
-    echo "$header" | sed 's/[^|]*/---/g; s/^---//; s/---$//'
+    table_header "${peers[@]}"
     for configuration in $configurations; do
         text=$(text_of "$configuration")
         size=$(stat -c %s "$text")
@@ -205,14 +224,7 @@ if wants configurations; then
                 opencc-js "$configuration" "$text"
         }
         measure "${contenders[@]}" reference "${peers[@]}"
-        row="| $configuration | $(cell "$size" ours) |"
-        [ -z "$baseline" ] ||
-            row+=" $(cell "$size" baseline) | $(times_faster "${median[baseline]}" "${median[ours]}") |"
-        row+=" $(cell "$size" reference) | $(times_faster "${median[reference]}" "${median[ours]}") |"
-        for peer in "${peers[@]}"; do
-            row+=" $(cell "$size" "$peer") | $(times_faster "${median[$peer]}" "${median[ours]}") |"
-        done
-        echo "$row"
+        table_row "$configuration" "$size" "${peers[@]}"
     done
 fi
 
@@ -220,11 +232,7 @@ fi
 if wants line; then
     echo
     echo "## 2. one line of 30 MB, one core"
-    header="| conversion | morvelle |"
-    [ -z "$baseline" ] || header+=" baseline | × baseline |"
-    header+=" reference | × reference |"
-    echo "$header"
-    echo "$header" | sed 's/[^|]*/---/g; s/^---//; s/---$//'
+    table_header
     for configuration in $configurations; do
         text=$(line_of "$(text_of "$configuration")")
         size=$(stat -c %s "$text")
@@ -232,11 +240,7 @@ if wants line; then
         run_baseline() { one_core "$baseline" -c "$configuration" "$text"; }
         run_reference() { one_core "$reference" -c "$configuration" -i "$text"; }
         measure "${contenders[@]}" reference
-        row="| $configuration | $(cell "$size" ours) |"
-        [ -z "$baseline" ] ||
-            row+=" $(cell "$size" baseline) | $(times_faster "${median[baseline]}" "${median[ours]}") |"
-        row+=" $(cell "$size" reference) | $(times_faster "${median[reference]}" "${median[ours]}") |"
-        echo "$row"
+        table_row "$configuration" "$size"
     done
 fi
 
