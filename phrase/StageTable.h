@@ -152,12 +152,13 @@ public:
         while (true) {
             const auto slot = format::load<format::Slot>(
                 m_slotTable + sizeof(format::Slot) * (std::size_t(node.slotBase) + at));
+            // An empty slot first: its zero head would read as U+0000.
+            if (slot.head == 0)
+                return false;
             if ((slot.head & format::kSlotCodePointMask) == codePoint) {
                 child = unpack(slot);
                 return true;
             }
-            if (slot.head == 0)
-                return false;
             at = (at + 1) & mask;
         }
     }

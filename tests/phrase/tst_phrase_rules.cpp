@@ -5,6 +5,7 @@
 // path must hand on.
 
 #include "ConfigurationLoader.h"
+#include "EmbeddedConfigurations.h"
 #include "PhraseTesting.h"
 
 #include <QDir>
@@ -122,6 +123,14 @@ private slots:
         const auto converter = loadConfigurationFile(fixture(QStringLiteral("longest.json")), {});
         const QByteArray input("a\0b", 3);
         QCOMPARE(convertUtf8(*converter, input), QByteArray("1\0b", 3));
+        // After a character that starts longer keys, a NUL ends the match: it is not an empty
+        // place of the key's trie (nor anything else of a real dictionary).
+        const auto t2s = embeddedConverter(QStringLiteral("t2s"), {});
+        for (int nuls = 1; nuls <= 8; ++nuls) {
+            const QByteArray nul(nuls, '\0');
+            QCOMPARE(convertUtf8(*t2s, "$" + QByteArray(24, '\0') + "發" + nul),
+                     "$" + QByteArray(24, '\0') + "发" + nul);
+        }
     }
 };
 
