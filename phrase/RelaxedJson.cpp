@@ -156,18 +156,26 @@ private:
         return false;
     }
 
-    QJsonObject object()
+    // The members of an object or the elements of an array, after its opening character.
+    template <typename Read> void elements(char close, Read read)
     {
         enter();
         ++m_at;
-        QJsonObject object;
         skipSpace();
-        if (peek() == '}') {
+        if (peek() != close) {
+            do
+                read();
+            while (!closesAfterElement(close));
+        } else {
             ++m_at;
-            --m_depth;
-            return object;
         }
-        do {
+        --m_depth;
+    }
+
+    QJsonObject object()
+    {
+        QJsonObject object;
+        elements('}', [&] {
             skipSpace();
             if (peek() != '"')
                 fail(QStringLiteral("a key must be a string"));
@@ -179,26 +187,14 @@ private:
             const QJsonValue member = value();
             if (!object.contains(key)) // the first of duplicate keys counts
                 object.insert(key, member);
-        } while (!closesAfterElement('}'));
-        --m_depth;
+        });
         return object;
     }
 
     QJsonArray array()
     {
-        enter();
-        ++m_at;
         QJsonArray array;
-        skipSpace();
-        if (peek() == ']') {
-            ++m_at;
-            --m_depth;
-            return array;
-        }
-        do {
-            array.append(value());
-        } while (!closesAfterElement(']'));
-        --m_depth;
+        elements(']', [&] { array.append(value()); });
         return array;
     }
 

@@ -98,28 +98,45 @@ UnwritableSource unwritableSource(const std::vector<SourcePiece> &sources, QStri
     return sourceOf(sources, Utf16Text{input}, Utf16Text{output}, outputOffset);
 }
 
-UnwritableSource findUnwritableSource(const TextConverter &converter, QByteArrayView input,
-                                      bool atEnd, QByteArrayView output, qsizetype outputOffset)
+namespace
+{
+
+ConversionStep convertAgain(const TextConverter &converter, QByteArrayView input, bool atEnd,
+                            QByteArray &out, ConversionDetails &details)
+{
+    return converter.convertUtf8(input, atEnd, out, &details);
+}
+
+ConversionStep convertAgain(const TextConverter &converter, QStringView input, bool atEnd,
+                            QString &out, ConversionDetails &details)
+{
+    return converter.convertUtf16(input, atEnd, out, &details);
+}
+
+template <typename View, typename Text>
+UnwritableSource findAgain(const TextConverter &converter, View input, bool atEnd, View output,
+                           qsizetype outputOffset)
 {
     ConversionDetails details;
     details.wantSources = true;
-    QByteArray again;
-    const ConversionStep step = converter.convertUtf8(input, atEnd, again, &details);
+    Text again;
+    const ConversionStep step = convertAgain(converter, input, atEnd, again, details);
     return unwritableSource(details.sources, input.first(step.consumed),
-                            again.size() > outputOffset ? QByteArrayView(again) : output,
-                            outputOffset);
+                            again.size() > outputOffset ? View(again) : output, outputOffset);
+}
+
+} // namespace
+
+UnwritableSource findUnwritableSource(const TextConverter &converter, QByteArrayView input,
+                                      bool atEnd, QByteArrayView output, qsizetype outputOffset)
+{
+    return findAgain<QByteArrayView, QByteArray>(converter, input, atEnd, output, outputOffset);
 }
 
 UnwritableSource findUnwritableSource(const TextConverter &converter, QStringView input, bool atEnd,
                                       QStringView output, qsizetype outputOffset)
 {
-    ConversionDetails details;
-    details.wantSources = true;
-    QString again;
-    const ConversionStep step = converter.convertUtf16(input, atEnd, again, &details);
-    return unwritableSource(details.sources, input.first(step.consumed),
-                            again.size() > outputOffset ? QStringView(again) : output,
-                            outputOffset);
+    return findAgain<QStringView, QString>(converter, input, atEnd, output, outputOffset);
 }
 
 } // namespace morvelle

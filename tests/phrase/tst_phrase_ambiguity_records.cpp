@@ -115,6 +115,12 @@ private slots:
             << lines({"{\"def\":\"发\"}", "{\"amb\":{\"t\":\"發\",\"s\":0}}", "{\"lit\":\"，\"}",
                       "{\"amb\":{\"t\":\"發\",\"s\":0}}",
                       "{\"end\":{\"output_bytes\":9,\"ambiguities\":2,\"sources\":1}}"});
+        // A NUL must not walk into an empty slot of the trie as if it were a child.
+        QTest::newRow("NULs after a character with phrases")
+            << QByteArray("\xE5\x92\xA8\0\0x", 6) // 咨
+            << lines({"{\"def\":\"咨\"}", "{\"amb\":{\"t\":\"諮\",\"s\":0}}",
+                      "{\"lit\":\"\\u0000\\u0000x\"}",
+                      "{\"end\":{\"output_bytes\":6,\"ambiguities\":1,\"sources\":1}}"});
         QTest::newRow("nothing ambiguous")
             << QByteArray("头发\n")
             << lines({"{\"lit\":\"頭髮\\n\"}",
