@@ -2,6 +2,7 @@
 
 #include "FusedLaneTable.h"
 #include "IdeographicDescription.h"
+#include "LatticeWords.h"
 #include "StageWalk.h"
 #include "Utf8Encoding.h"
 #include "Utf8Lead.h"
@@ -195,8 +196,9 @@ bool ChainLaneTable::longerKeysInSegmentation(const StageTable &stage, char32_t 
         format::Node node;
         bool inSegmentation;
         format::Node segmentationNode;
+        std::size_t depth; // characters from `first`
     };
-    Pair start{{}, false, {}};
+    Pair start{{}, false, {}, 1};
     if (!stage.firstNode(first, start.node))
         return true;
     start.inSegmentation = segmentation.firstNode(first, start.segmentationNode);
@@ -206,19 +208,35 @@ bool ChainLaneTable::longerKeysInSegmentation(const StageTable &stage, char32_t 
         const Pair at = pending.back();
         pending.pop_back();
         stage.forEachChild(at.node, [&](char32_t next, const format::Node &child) {
-            Pair deeper{child, false, {}};
+            Pair deeper{child, false, {}, at.depth + 1};
             deeper.inSegmentation =
                 at.inSegmentation &&
                 segmentation.child(at.segmentationNode, next, deeper.segmentationNode);
+            const std::size_t keyLength =
+                (child.flags & format::kHasEntry) ? stage.entry(child.entry).keyCodePoints : 0;
+            // A lattice's phrase is weighed where it ends (a node below chooses it too).
             const bool longerKey =
-                (child.flags & format::kHasEntry) && stage.entry(child.entry).keyCodePoints >= 2;
-            if (longerKey &&
-                !(deeper.inSegmentation && (deeper.segmentationNode.flags & format::kHasEntry)))
+                keyLength >= 2 && (!m_pipeline.latticeUnknownCost || keyLength == deeper.depth);
+            if (longerKey && !(deeper.inSegmentation &&
+                               isSegmentationKey(deeper.segmentationNode, deeper.depth)))
                 within = false;
             pending.push_back(deeper);
         });
     }
     return within;
+}
+
+// Whether the segmentation's walk, having reached `node` at `depth` characters, matches there:
+// for a lattice, whether that is a phrase of its own (its other words match nothing).
+bool ChainLaneTable::isSegmentationKey(const format::Node &node, std::size_t depth) const
+{
+    if (!(node.flags & format::kHasEntry))
+        return false;
+    if (!m_pipeline.latticeUnknownCost)
+        return true;
+    const StageTable &words = *m_pipeline.segmentation;
+    const format::Entry entry = words.entry(node.entry);
+    return entry.keyCodePoints == depth && lattice::wordCostOfUtf8(words.utf8(entry.value)).phrase;
 }
 
 ChainLaneTable::Learnt ChainLaneTable::learn(char32_t codePoint) const
@@ -469,6 +487,55 @@ const char *ChainLane::convert(const char *text, const char *limit, const char *
     endStretch(stretch, end);
     catchUp();
     return end;
+}
+
+// The lattice's segments: a phrase it chose as a key of the segmentation, a run of its other
+// words as the text between two keys.
+void ChainLane::convertLattice(const char *text, const char *end)
+{
+    for (const auto &segment : m_general.latticeSegments(text, end)) {
+        const char *from = text + segment.start;
+        const char *to = text + segment.end;
+        if (segment.phrase == format::kNone) {
+            convertLatticeRun(from, to);
+            continue;
+        }
+        const auto character = Utf8Codec::decode(from, to);
+        const std::uint64_t entry = m_table.character(character.codePoint);
+        if (from + character.length < to)
+            writeKey(segment.phrase, from, to - from);
+        else if (entry & ChainLaneTable::kStop)
+            convertSegment(from, to);
+        else
+            writeCharacter(entry, character.codePoint);
+    }
+    catchUp();
+}
+
+void ChainLane::convertLatticeRun(const char *from, const char *to)
+{
+    const qsizetype outputStart = outputSize();
+    Stretch stretch = stretchFrom(from);
+    for (const char *at = from; at < to;) {
+        const auto character = Utf8Codec::decode(at, to);
+        const std::uint64_t entry = m_table.character(character.codePoint);
+        if (entry & ChainLaneTable::kStop) {
+            truncate(outputStart);
+            convertSegment(from, to);
+            return;
+        }
+        if (entry & ChainLaneTable::kInert) {
+            endStretch(stretch, at);
+            writeCharacter(entry, character.codePoint);
+            at += character.length;
+            stretch = stretchFrom(at);
+            continue;
+        }
+        writeCharacter(entry, character.codePoint);
+        stretch.all &= entry;
+        at += character.length;
+    }
+    endStretch(stretch, to);
 }
 
 } // namespace morvelle::phrase

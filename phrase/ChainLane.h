@@ -28,12 +28,17 @@ namespace morvelle::phrase
 //   where every longer key they start is a key of the segmentation (which matched none here)
 //   and the stretch is still as it came; otherwise the lane looks for such a match, and where
 //   it finds one the stretch goes through the stage's walk.
+//
+// A lattice segmentation (s2tw+, s2twp+) cuts the text itself; the lane then takes its segments.
+// A phrase it chose is a key's segment as above; a run of its other words holds no phrase of the
+// segmentation's dictionary (the run is cut wherever one would span two of its words, and no word
+// of a run holds one), so there "keys of the segmentation" above are its phrases.
 class ChainLaneTable
 {
 public:
     static bool suits(const StagePipeline &pipeline)
     {
-        return pipeline.segmentation && !pipeline.latticeUnknownCost && pipeline.chain.size() == 2;
+        return pipeline.segmentation && pipeline.chain.size() == 2;
     }
 
     // A character's entry: its output through both stages (up to four bytes, little-endian),
@@ -95,6 +100,7 @@ private:
     Learnt learn(char32_t codePoint) const;
     bool isInert(char32_t codePoint) const;
     bool longerKeysInSegmentation(const StageTable &stage, char32_t first) const;
+    bool isSegmentationKey(const format::Node &node, std::size_t depth) const;
 
     const StagePipeline &m_pipeline;
     std::vector<std::uint8_t> m_stopBlocks; // by code point >> 8
@@ -113,6 +119,9 @@ public:
     // Converts from `text` on, up to `end`, or to a place before `limit` where it must leave the
     // rest to the general walks; returns where it stopped, a boundary of every walk.
     const char *convert(const char *text, const char *limit, const char *end);
+    // The same for a lattice segmentation's pipeline, over a text that the normalization leaves
+    // as it is: all of it.
+    void convertLattice(const char *text, const char *end);
 
 private:
     struct Stretch {
@@ -153,6 +162,7 @@ private:
     void writeLongCharacter(char32_t codePoint);
     void writeKey(std::uint32_t entry, const char *at, qsizetype length);
     void convertSegment(const char *from, const char *to);
+    void convertLatticeRun(const char *from, const char *to);
 
     const ChainLaneTable &m_table;
     const StageTable &m_segmentation;

@@ -29,6 +29,8 @@ public:
     struct Segment {
         qsizetype start; // units from the text's start
         qsizetype end;
+        // A phrase the reading chose: its entry in the words' table; a run of other words: kNone.
+        std::uint32_t phrase = format::kNone;
     };
 
     // `words`: the lattice's table (LatticeWords.h); `unknownCost`: what a character that is no
@@ -53,22 +55,15 @@ public:
         m_fixedEnd = fixedEnd;
         m_apart.clear();
         const Unit *at = text;
+        bool inWord = at < end && m_words.occursInKey(Codec::decode(at, end).codePoint);
         while (at < end) {
-            const Unit *block = at;
-            while (at < end) {
-                const auto character = Codec::decode(at, end);
-                if (!m_words.occursInKey(character.codePoint))
-                    break;
-                at += character.length;
+            if (inWord) {
+                const auto [blockEnd, pastBlock] = readBlock(at, end);
+                noteApart(blockEnd - text, pastBlock);
+                // The block ends at a character in no word, or at the text's end.
+                at = blockEnd < end ? text + pastBlock : end;
             }
-            if (block < at) {
-                // What a search that reaches the block's end has looked at: the character after
-                // it, which begins no word, or past the text.
-                const qsizetype pastBlock =
-                    at == end ? kUnbounded : (at - text) + Codec::decode(at, end).length;
-                readBlock(block, at, pastBlock);
-                noteApart(at - text, pastBlock);
-            }
+            inWord = true;
             // Characters in no word: the readings on both sides are apart.
             while (at < end) {
                 const auto character = Codec::decode(at, end);
@@ -91,45 +86,53 @@ public:
     static constexpr std::size_t kWindow = 4096;
 
 private:
-    struct Edge {
-        std::uint32_t length; // in characters
-        std::uint32_t cost;
-        bool phrase;
-    };
-
     // The characters of a window of a block, at most kWindow of them from `from`: where each
-    // starts, in units from the text's start, and one more for where the window ends. Returns
-    // that end.
-    const Unit *decodeWindow(const Unit *from, const Unit *to)
+    // starts, in units from the text's start, and one more for where the window ends. The block
+    // ends at the first character in no word, or at the text's end: `m_pastBlock` is then what
+    // a search that reaches the block's end has looked at, the character after it or past the
+    // text. Returns where the window ends, and whether the block ends there.
+    std::pair<const Unit *, bool> decodeWindow(const Unit *from, const Unit *end)
     {
         m_codePoints.clear();
         m_offsets.clear();
         const Unit *at = from;
-        for (; at < to && m_codePoints.size() < kWindow;) {
-            const auto character = Codec::decode(at, to);
+        while (at < end) {
+            const auto character = Codec::decode(at, end);
+            if (!m_words.occursInKey(character.codePoint)) {
+                m_offsets.push_back(at - m_text);
+                m_pastBlock = (at - m_text) + character.length;
+                return {at, true};
+            }
+            if (m_codePoints.size() == kWindow) {
+                m_offsets.push_back(at - m_text);
+                return {at, false};
+            }
             m_codePoints.push_back(character.codePoint);
             m_offsets.push_back(at - m_text);
             at += character.length;
         }
         m_offsets.push_back(at - m_text);
-        return at;
+        m_pastBlock = kUnbounded;
+        return {at, true};
     }
 
-    // The words that start at character `i` and end by character `stop`, into m_edges; returns
-    // where what the search looked at ends, in units (`pastBlock` when it reached the block's
-    // end, which `stop` is when `stopEndsBlock`).
-    qsizetype wordsAt(std::size_t i, std::size_t stop, bool stopEndsBlock, qsizetype pastBlock)
+    // The words that start at character `i` and end by character `stop`, shortest first, each
+    // handed to `word(length, cost, phrase)`; returns where what the search looked at ends, in
+    // units (`pastBlock` when it reached the block's end, which `stop` is when
+    // `stopEndsBlock`).
+    template <typename Word>
+    qsizetype wordsAt(std::size_t i, std::size_t stop, bool stopEndsBlock, qsizetype pastBlock,
+                      Word &&word)
     {
-        m_edges.clear();
         bool single = false;
         format::Node node;
         std::size_t depth = 0;
         if (m_words.firstNode(m_codePoints[i], node)) {
             depth = 1;
             while (true) {
-                lattice::WordCost word;
-                if ((node.flags & format::kHasEntry) && endsHere(node, i, depth, word)) {
-                    m_edges.push_back({std::uint32_t(depth), word.cost, word.phrase});
+                lattice::WordCost cost;
+                if ((node.flags & format::kHasEntry) && endsHere(node, i, depth, cost)) {
+                    word(depth, cost.cost, cost.phrase ? node.entry : format::kNone);
                     single = single || depth == 1;
                 }
                 if (i + depth >= stop || node.slotBits == 0 ||
@@ -139,7 +142,7 @@ private:
             }
         }
         if (!single)
-            m_edges.push_back({1, m_unknownCost, false});
+            word(1, m_unknownCost, format::kNone);
         // The walk stopped at the character after the deepest node, or where it had to.
         if (i + depth < stop)
             return m_offsets[i + depth + 1];
@@ -155,38 +158,44 @@ private:
             if (!(node.flags & format::kLongEntry)) {
                 if (node.keyUtf8Length != m_offsets[i + depth] - m_offsets[i])
                     return false;
-                const QByteArrayView value = Utf8Codec::chosenValue(m_words, node);
-                word = lattice::wordCostOf(Utf8Codec::decode(value.data(), nullptr).codePoint);
+                word = lattice::wordCostOfUtf8(Utf8Codec::chosenValue(m_words, node).data());
                 return true;
             }
         }
         const format::Entry entry = m_words.entry(node.entry);
         if (entry.keyCodePoints != depth)
             return false;
-        word = lattice::wordCostOf(Utf8Codec::decode(m_words.utf8(entry.value), nullptr).codePoint);
+        word = lattice::wordCostOfUtf8(m_words.utf8(entry.value));
         return true;
     }
 
-    // The block a window at a time, so that the readings of a long one take little memory:
-    // a window's reading is settled up to its last place that no word spans, from where the
-    // next window starts.
-    void readBlock(const Unit *from, const Unit *to, qsizetype pastBlock)
+    // The block from `from` a window at a time, so that the readings of a long one take little
+    // memory: a window's reading is settled up to its last place that no word spans, from where
+    // the next window starts. Returns where the block ends, and what a search that reached
+    // there looked at.
+    std::pair<const Unit *, qsizetype> readBlock(const Unit *from, const Unit *end)
     {
-        for (const Unit *start = from; start < to;)
-            start = readWindow(start, to, pastBlock);
+        while (true) {
+            const auto [to, endsBlock] = decodeWindow(from, end);
+            if (endsBlock) {
+                readWindow(true);
+                return {to, m_pastBlock};
+            }
+            from = m_text + m_offsets[readWindow(false)];
+        }
     }
 
-    // Reads from `from` on, and hands over the reading up to the block's end or to the window's
-    // last place that no word spans; returns where it stopped.
-    const Unit *readWindow(const Unit *from, const Unit *to, qsizetype pastBlock)
+    // Reads the window decoded, and hands over the reading up to the block's end or to the
+    // window's last place that no word spans; returns the character where it stopped.
+    std::size_t readWindow(bool endsBlock)
     {
-        const bool endsBlock = decodeWindow(from, to) == to;
+        const qsizetype pastBlock = m_pastBlock;
         const std::size_t n = m_codePoints.size();
         constexpr std::uint64_t kFar = std::numeric_limits<std::uint64_t>::max();
         m_best.assign(n + 1, kFar);
         m_best[0] = 0;
         m_from.assign(n + 1, 0);
-        m_fromPhrase.assign(n + 1, false);
+        m_fromPhrase.assign(n + 1, format::kNone);
         m_phraseReach.assign(n + 1, 0);
         m_forced.clear();
         std::size_t wordsReach = 0; // the furthest any word goes from a character so far
@@ -205,27 +214,27 @@ private:
             if (!endsBlock && i + kLongestReading > n) {
                 restore(apartNotes);
                 emitReading(apartSince);
-                return m_text + m_offsets[apartSince];
+                return apartSince;
             }
             const std::size_t stop = std::min(n, apartSince + kLongestReading);
-            noteLooked(wordsAt(i, stop, endsBlock && stop == n, pastBlock));
-            if (m_best[i] == kFar)
-                continue; // never: a character alone is always a word
-            for (const Edge &edge : m_edges) {
-                const std::size_t j = i + edge.length;
-                wordsReach = std::max(wordsReach, j);
-                if (edge.phrase && edge.length > 1)
-                    m_phraseReach[i] = std::max(m_phraseReach[i], j);
-                const std::uint64_t cost = m_best[i] + edge.cost;
-                if (cost < m_best[j]) {
-                    m_best[j] = cost;
-                    m_from[j] = i;
-                    m_fromPhrase[j] = edge.phrase;
-                }
-            }
+            // Never far (a character alone is always a word), but a place no reading reaches
+            // would be passed over.
+            const std::uint64_t best = m_best[i];
+            noteLooked(wordsAt(i, stop, endsBlock && stop == n, pastBlock,
+                               [&](std::size_t length, std::uint32_t cost, std::uint32_t phrase) {
+                                   const std::size_t j = i + length;
+                                   wordsReach = std::max(wordsReach, j);
+                                   if (phrase != format::kNone && length > 1)
+                                       m_phraseReach[i] = std::max(m_phraseReach[i], j);
+                                   if (best != kFar && best + cost < m_best[j]) {
+                                       m_best[j] = best + cost;
+                                       m_from[j] = i;
+                                       m_fromPhrase[j] = phrase;
+                                   }
+                               }));
         }
         emitReading(n);
-        return to;
+        return n;
     }
 
     // The words of the best reading, from the block's end back, then handed over in order.
@@ -248,9 +257,9 @@ private:
                 ++forced;
             const qsizetype from = m_offsets[start];
             const qsizetype to = m_offsets[end];
-            if (m_fromPhrase[end]) {
+            if (m_fromPhrase[end] != format::kNone) {
                 cutAt(from);
-                m_segments->push_back({from, to});
+                m_segments->push_back({from, to, m_fromPhrase[end]});
                 m_runStart = to;
             } else if (phraseCover > start || forcedCut) {
                 cutAt(from);
@@ -289,7 +298,7 @@ private:
     void noteApart(qsizetype at, qsizetype looked)
     {
         noteLooked(looked);
-        if (!m_open)
+        if (!m_open && m_fixedEnd != kUnbounded)
             m_apart.push_back(at);
     }
 
@@ -315,15 +324,15 @@ private:
     std::vector<Segment> *m_segments = nullptr;
     qsizetype m_runStart = 0;
     qsizetype m_fixedEnd = kUnbounded;
+    qsizetype m_pastBlock = kUnbounded; // of the window decoded, where its block ends there
     bool m_open = false;
     std::vector<qsizetype> m_apart;    // settled places no word spans, in order
     std::vector<std::size_t> m_forced; // where the block's reading was cut by force
     std::vector<char32_t> m_codePoints;
     std::vector<qsizetype> m_offsets;
-    std::vector<Edge> m_edges;
     std::vector<std::uint64_t> m_best;
     std::vector<std::size_t> m_from;
-    std::vector<bool> m_fromPhrase;
+    std::vector<std::uint32_t> m_fromPhrase; // the entry of the phrase that ends there, or kNone
     std::vector<std::size_t> m_phraseReach;
     std::vector<std::size_t> m_path;
 };

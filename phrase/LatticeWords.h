@@ -31,4 +31,12 @@ inline WordCost wordCostOf(char32_t value)
     return {bits >> 1, (bits & 1) != 0};
 }
 
+// The same from the value's UTF-8, which is four bytes: every value is past the BMP.
+inline WordCost wordCostOfUtf8(const char *utf8)
+{
+    const auto byte = [utf8](int k) { return std::uint32_t(static_cast<unsigned char>(utf8[k])); };
+    return wordCostOf(char32_t(((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) |
+                               ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F)));
+}
+
 } // namespace morvelle::phrase::lattice

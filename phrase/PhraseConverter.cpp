@@ -203,6 +203,15 @@ const char *PhraseConverter::chainLanePiece(QByteArrayView text, ByteArrayOutput
 {
     // Where the lane must stop short, it looks ahead only as far as it may read.
     const qsizetype readable = m_chainLane->laneLimit(text);
+    if (m_pipeline.latticeUnknownCost) {
+        // A lattice's reading could change up to a safe cut.
+        const qsizetype cut =
+            readable == text.size()
+                ? readable
+                : m_safeCut.lastCut<Utf8Codec>(text.data(), text.data() + readable);
+        ChainLane(*m_chainLane, out).convertLattice(text.data(), text.data() + cut);
+        return text.data() + cut;
+    }
     const qsizetype limit = readable == text.size()
                                 ? readable
                                 : std::max<qsizetype>(0, readable - m_chainLane->lookahead());

@@ -31,15 +31,21 @@ public:
             return;
         }
         if (m_pipeline.latticeUnknownCost) {
-            LatticeSegmentation<Codec> lattice(*m_pipeline.segmentation,
-                                               m_pipeline.latticeUnknownCost);
-            lattice.segment(normalized, normalizedEnd, lattice.kUnbounded, m_segments);
-            for (const auto &segment : m_segments)
+            for (const auto &segment : latticeSegments(normalized, normalizedEnd))
                 convertSegment(normalized + segment.start, normalized + segment.end, out);
             return;
         }
         SegmentingVisitor visitor{*this, out};
         walkStage<Codec>(*m_pipeline.segmentation, normalized, normalizedEnd, visitor);
+    }
+
+    // The segments of a lattice pipeline's reading of a normalized text (kept until the next).
+    const std::vector<typename LatticeSegmentation<Codec>::Segment> &
+    latticeSegments(const Unit *normalized, const Unit *end)
+    {
+        LatticeSegmentation<Codec> lattice(*m_pipeline.segmentation, m_pipeline.latticeUnknownCost);
+        lattice.segment(normalized, end, lattice.kUnbounded, m_segments);
+        return m_segments;
     }
 
     // One segment through the chain, from stage `first` on.
@@ -114,6 +120,8 @@ private:
         }
     };
 
+    // The normalization chain over a whole text: the text itself where it changes nothing, else
+    // a buffer of this object's.
     std::pair<const Unit *, const Unit *> normalize(const Unit *text, const Unit *end)
     {
         int into = 0;

@@ -3,10 +3,12 @@
 // offered again at the front of the next block.
 //
 //   phrase-convert [-c NAME|FILE] [--include-tofu-risk-dictionaries] [--ambiguities]
-//                  [--block BYTES] [--utf16] < in > out
+//                  [--block BYTES] [--utf16] [--lane fused|stage|walk] < in > out
 //
 // --ambiguities writes the reference's JSON lines instead of the text; --utf16 converts
-// through convertUtf16() (decoding and encoding around it), to measure and check that path.
+// through convertUtf16() (decoding and encoding around it), to measure and check that path;
+// --lane takes another way through the stages than the fastest (PhraseLane), to measure what
+// a lane brings.
 
 #include "AmbiguityRecordWriter.h"
 #include "ConfigurationError.h"
@@ -33,7 +35,21 @@ struct Options {
     bool ambiguities = false;
     bool utf16 = false;
     qsizetype block = 64 * 1024;
+    PhraseLane lane = PhraseLane::Fused;
 };
+
+bool parseLane(const std::string &name, PhraseLane &lane)
+{
+    for (const auto &[known, value] :
+         {std::pair{"fused", PhraseLane::Fused}, std::pair{"stage", PhraseLane::Stage},
+          std::pair{"walk", PhraseLane::Walk}}) {
+        if (name == known) {
+            lane = value;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool parse(int argc, char **argv, Options &options)
 {
@@ -49,7 +65,10 @@ bool parse(int argc, char **argv, Options &options)
             options.utf16 = true;
         else if (argument == "--block" && k + 1 < argc)
             options.block = std::max(1, std::atoi(argv[++k]));
-        else
+        else if (argument == "--lane" && k + 1 < argc) {
+            if (!parseLane(argv[++k], options.lane))
+                return false;
+        } else
             return false;
     }
     return true;
@@ -57,9 +76,10 @@ bool parse(int argc, char **argv, Options &options)
 
 std::shared_ptr<const PhraseConverter> converterFor(const Options &options)
 {
-    if (auto embedded = embeddedConverter(options.configuration, options.loading))
-        return embedded;
-    return loadConfigurationFile(options.configuration, options.loading);
+    auto converter = embeddedConverter(options.configuration, options.loading);
+    if (!converter)
+        converter = loadConfigurationFile(options.configuration, options.loading);
+    return options.lane == PhraseLane::Fused ? converter : converter->withLane(options.lane);
 }
 
 bool writeAll(const QByteArray &bytes)
@@ -137,7 +157,8 @@ int main(int argc, char **argv)
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [-c NAME|FILE] [--include-tofu-risk-dictionaries] "
-                     "[--ambiguities] [--block BYTES] [--utf16] < in > out\n",
+                     "[--ambiguities] [--block BYTES] [--utf16] [--lane fused|stage|walk] "
+                     "< in > out\n",
                      argv[0]);
         return 2;
     }

@@ -21,7 +21,8 @@
 #
 # Speed: 20 MB of simplified prose (fortunes-zh through t2s), each conversion on one core
 # (taskset -c 12), five rounds in turns; the median and the spread of each, and the refinement's
-# speed as a share of its OpenCC standard's.
+# speed as a share of its OpenCC standard's; and, through bench/phrase/phrase-convert where it
+# is built ($PHRASE_CONVERT), each refinement with its chain lane and with it switched off.
 set -euo pipefail
 
 reference=${1:?usage: refinements.sh REFERENCE [TAIWAN_TEXT]}
@@ -103,10 +104,21 @@ echo "== speed: 20 MB of simplified prose, one core, five rounds in turns"
 "$ours" -c t2s "$fortunes" > "$work/one.txt"
 for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$work/one.txt"; done > "$work/prose.txt"
 size=$(stat -c %s "$work/prose.txt")
+# The refinements with their lane and with it switched off (each stage through its own lane),
+# through the bench program that can switch it, where it is built: what the lane brings.
+phrase_convert=${PHRASE_CONVERT:-"$root/build/bin/phrase-convert"}
+lanes=()
+[ -x "$phrase_convert" ] && lanes=(s2tw+/lane s2tw+/stage s2twp+/lane s2twp+/stage)
 for round in 1 2 3 4 5; do
-    for conversion in s2tw s2tw+ s2twp s2twp+; do
+    for conversion in s2tw s2tw+ s2twp s2twp+ "${lanes[@]}"; do
         start=$(date +%s.%N)
-        taskset -c 12 "$ours" -c "$conversion" "$work/prose.txt" > /dev/null
+        case $conversion in
+        */lane) taskset -c 12 "$phrase_convert" -c "${conversion%/*}" < "$work/prose.txt" > /dev/null ;;
+        */stage)
+            taskset -c 12 "$phrase_convert" -c "${conversion%/*}" --lane stage < "$work/prose.txt" \
+                > /dev/null ;;
+        *) taskset -c 12 "$ours" -c "$conversion" "$work/prose.txt" > /dev/null ;;
+        esac
         echo "$conversion $(echo "$(date +%s.%N) - $start" | bc)" >> "$work/times"
     done
 done
@@ -119,8 +131,12 @@ for line in open(sys.argv[1]):
 mb = int(sys.argv[2]) / 1e6
 speed = {name: mb / statistics.median(values) for name, values in times.items()}
 for name, values in times.items():
-    print(f'{name:7} {speed[name]:7.1f} MB/s (median of {len(values)}; '
+    print(f'{name:12} {speed[name]:7.1f} MB/s (median of {len(values)}; '
           f'{mb / max(values):.1f}-{mb / min(values):.1f})')
 for refined, standard in (('s2tw+', 's2tw'), ('s2twp+', 's2twp')):
     print(f'{refined} at {speed[refined] / speed[standard]:.2f}x the speed of {standard}')
+for refined in ('s2tw+', 's2twp+'):
+    if refined + '/lane' in speed:
+        print(f'{refined}: its lane {speed[refined + "/lane"] / speed[refined + "/stage"]:.2f}x '
+              'as fast as its stages each through their own lane (phrase-convert)')
 EOF

@@ -179,9 +179,10 @@ void addLaneRows(const QString &name, const Converter &converter,
 // region, and values of 8 bytes and more.
 QList<QPair<QString, Converter>> sequenceConfigurations()
 {
-    return {{"s2t", embedded("s2t")},     {"t2s", embedded("t2s")},
-            {"s2tw", embedded("s2tw")},   {"s2twp", embedded("s2twp")},
-            {"tw2sp", embedded("tw2sp")}, {"long values", fixtureConverter("long-values.json")}};
+    return {{"s2t", embedded("s2t")},       {"t2s", embedded("t2s")},
+            {"s2tw", embedded("s2tw")},     {"s2twp", embedded("s2twp")},
+            {"tw2sp", embedded("tw2sp")},   {"s2tw+", embedded("s2tw+")},
+            {"s2twp+", embedded("s2twp+")}, {"long values", fixtureConverter("long-values.json")}};
 }
 
 // The first character start at or after `at`.
@@ -219,7 +220,7 @@ private slots:
         for (const char *file : {"long-values.json", "lane-pairs.json", "values.json"})
             addLaneRows(QString::fromLatin1(file), fixtureConverter(file), add);
         const QByteArray compatibility = proseWithCompatibilityForms(100000);
-        for (const char *name : {"tw2s", "tw2sp", "hk2s", "s2twp"}) {
+        for (const char *name : {"tw2s", "tw2sp", "hk2s", "s2twp", "s2tw+", "s2twp+"}) {
             QTest::addRow("%s with compatibility forms", name)
                 << Converter(embedded(name)) << compatibility;
         }
@@ -232,7 +233,9 @@ private slots:
                     [&](const QByteArray &row, const Converter &converter) {
                         QTest::newRow(row.constData()) << converter << corners;
                     });
-        for (const char *name : {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp"}) {
+        // A lattice's keys are its words: the phrases among them, and words holding phrases.
+        for (const char *name :
+             {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp", "s2tw+", "s2twp+"}) {
             const Converter converter = embedded(name);
             QTest::addRow("%s over its segmentation's keys", name)
                 << converter << keysText(converter, 30000);
@@ -283,6 +286,8 @@ private slots:
             {"ideographic description", {QStringLiteral("⿰氵发头").toUtf8(), true}},
             {"compatibility ideograph", {QStringLiteral("\uF900头发").toUtf8(), true}},
             {"compatibility supplement", {QStringLiteral("发\U0002F800").toUtf8(), true}},
+            {"an IDS, then a compatibility ideograph",
+             {QStringLiteral("⿰氵一二\uF900").toUtf8(), true}},
             {"a later stage's phrase", {QStringLiteral("鼠标软件内存").toUtf8(), true}},
         };
         for (const auto &[configuration, converter] : sequenceConfigurations()) {
