@@ -209,8 +209,9 @@ bool ChainLaneTable::longerKeysInSegmentation(const StageTable &stage, char32_t 
         pending.pop_back();
         stage.forEachChild(at.node, [&](char32_t next, const format::Node &child) {
             Pair deeper{child, false, {}, at.depth + 1};
+            // A leaf has no slots to look in.
             deeper.inSegmentation =
-                at.inSegmentation &&
+                at.inSegmentation && at.segmentationNode.slotBits != 0 &&
                 segmentation.child(at.segmentationNode, next, deeper.segmentationNode);
             const std::size_t keyLength =
                 (child.flags & format::kHasEntry) ? stage.entry(child.entry).keyCodePoints : 0;

@@ -39,13 +39,14 @@ void ConfigurationCompiler::latticeStage(const Configuration &configuration, Sta
 {
     const LatticeSettings &settings = *configuration.lattice;
     const QString signature =
-        QStringLiteral("lattice(%1,%2,%3,%4,%5,%6)")
+        QStringLiteral("lattice(%1,%2,%3,%4,%5,%6,%7)")
             .arg(configuration.segmentation ? signatureOf(*configuration.segmentation) : QString())
             .arg(quintptr(settings.vocabulary.get()), 0, 16)
             .arg(settings.wordCost)
             .arg(settings.phraseFrequency)
             .arg(settings.leastFrequency)
-            .arg(settings.phraseBonus);
+            .arg(settings.phraseBonus)
+            .arg(settings.numerals);
     if (const auto known = m_lattices.constFind(signature); known != m_lattices.cend()) {
         plan.segmentation = known->first;
         plan.latticeUnknownCost = known->second;

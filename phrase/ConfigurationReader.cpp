@@ -163,6 +163,11 @@ std::optional<LatticeSettings> ConfigurationReader::readLattice(const QJsonObjec
             fail(QStringLiteral("\"%1\" is not a number of zero or more").arg(QStringView(key)));
         *into = value.toDouble();
     }
+    if (described.contains(u"numerals")) {
+        if (!described.value(u"numerals").isString())
+            fail(QStringLiteral("\"numerals\" is not a string of characters"));
+        settings.numerals = described.value(u"numerals").toString();
+    }
     return settings;
 }
 

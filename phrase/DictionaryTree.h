@@ -42,6 +42,10 @@ struct LatticeSettings {
     // What a phrase costs less than a word of the vocabulary as frequent, in nats: the phrases
     // are the units the conversion was made of, which a vocabulary of today's prose undervalues.
     double phraseBonus = 0;
+    // Words of two or more of these characters (numbers) are left out of the vocabulary: a
+    // number's characters are read one by one, as the phrases of a number and its measure take
+    // them (十里 "ten li" inside 三十里).
+    QString numerals;
 };
 
 // A configuration read and its dictionaries loaded: the normalization chain runs over the

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace morvelle::phrase
@@ -74,11 +75,19 @@ LatticeLexicon buildLatticeLexicon(const DictionaryTree *phrases, const LatticeS
         total += frequency;
     }
     total = std::max(total, 1.0);
+    const QList<uint> numerals = settings.numerals.toUcs4();
+    const auto isNumber = [&](const QByteArray &word) {
+        const QList<uint> characters = QString::fromUtf8(word).toUcs4();
+        return characters.size() > 1 &&
+               std::all_of(characters.cbegin(), characters.cend(),
+                           [&](uint character) { return numerals.contains(character); });
+    };
     std::vector<LexiconEntry> words;
     words.reserve(std::size_t(frequencies.size() + phraseKeys.size()));
     for (auto word = frequencies.cbegin(); word != frequencies.cend(); ++word) {
         const bool phrase = phraseKeys.contains(word.key());
-        if (!phrase && (*word < settings.leastFrequency || holdsPhrase(word.key(), phraseKeys)))
+        if (!phrase && (*word < settings.leastFrequency || holdsPhrase(word.key(), phraseKeys) ||
+                        isNumber(word.key())))
             continue;
         words.push_back({word.key(),
                          {valueBytes({costOf(*word, total, settings.wordCost,

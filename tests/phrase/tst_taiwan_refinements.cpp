@@ -74,6 +74,15 @@ private slots:
         row("连接", "s2twp+", "s2twp", "连接", "連線", "連線");
         row("扩展", "s2twp+", "s2twp", "扩展", "擴充套件", "擴充套件");
         row("对话框", "s2twp+", "s2twp", "对话框", "對話方塊", "對話方塊");
+        // Another of the forms OpenCC lists, where Taiwan text writes it far more.
+        row("视频", "s2twp+", "s2twp", "视频文件", "視訊檔案", "影片檔案");
+        row("访问", "s2twp+", "s2twp", "访问权限", "存取權限", "訪問許可權");
+        row("地址", "s2twp+", "s2twp", "IP 地址", "IP 位址", "IP 地址");
+        row("循环", "s2twp+", "s2twp", "循环播放", "循環播放", "迴圈播放");
+        // Where Taiwan text writes OpenCC's choice as often or more, it stays.
+        row("进程", "s2twp+", "s2twp", "进程", "程序", "程序");
+        row("卸载", "s2twp+", "s2twp", "卸载软件", "解除安裝軟體", "解除安裝軟體");
+        row("代码", "s2twp+", "s2twp", "代码", "程式碼", "程式碼");
         row("twp 此系统", "s2twp+", "s2twp", "此系统", "此系統", "此係統");
         // The Hong Kong standards are not touched.
         row("无线新闻", "s2hk", "s2hk", "无线新闻", "無綫新聞", "無綫新聞");
