@@ -119,6 +119,14 @@ private slots:
              {"p.txt", "ab\tc\n"},
              {"w.txt", "ab 3\n"}},
             "c.json", 0, "\"word_cost\" is not a number of zero or more");
+        row("numerals that are not a string",
+            {{"c.json", R"({ "segmentation": { "type": "lattice", "numerals": 10,
+                "dict": { "type": "text", "file": "p.txt" },
+                "vocabulary": { "type": "word_frequencies", "file": "w.txt" } },
+                "conversion_chain": [] })"},
+             {"p.txt", "ab\tc\n"},
+             {"w.txt", "ab 3\n"}},
+            "c.json", 0, "\"numerals\" is not a string of characters");
         row("a word list in a conversion chain",
             {{"c.json", R"({ "conversion_chain": [{ "dict": { "type": "word_frequencies",
                 "file": "w.txt" } }] })"},

@@ -64,6 +64,11 @@ private slots:
         row("后台", "s2tw+", "s2tw", "在后台运行", "在後臺運行", "在後臺運行");
         row("回复邮件", "s2tw+", "s2tw", "回复邮件", "回覆郵件", "回覆郵件");
         row("里面", "s2tw+", "s2tw", "在里面", "在裡面", "在裡面");
+        // Classical text: a number and its measure, 云 "says" after the one who speaks.
+        row("三十里", "s2tw+", "s2tw", "终三十里", "終三十里", "終三十里");
+        row("八百里", "s2tw+", "s2tw", "八百里分麾下炙", "八百里分麾下炙", "八百里分麾下炙");
+        row("孔子云", "s2tw+", "s2tw", "孔子云：何陋之有", "孔子云：何陋之有", "孔子云：何陋之有");
+        row("古人云", "s2tw+", "s2tw", "古人云", "古人云", "古人云");
         // Taiwan words: the ones Taiwan writers keep stay, the others still change.
         row("参数", "s2twp+", "s2twp", "命令的参数", "命令的參數", "命令的引數");
         row("项目", "s2twp+", "s2twp", "菜单项目", "選單項目", "選單專案");
