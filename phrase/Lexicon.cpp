@@ -77,17 +77,6 @@ Lexicon::Lexicon(const std::vector<LexiconEntry> &entries)
     *this = std::move(builder).finish().lexicon;
 }
 
-QByteArrayView Lexicon::key(qsizetype entry) const
-{
-    const Item &item = m_items[std::size_t(entry)];
-    return text({item.key, item.keyLength});
-}
-
-QByteArrayView Lexicon::value(qsizetype entry, qsizetype k) const
-{
-    return text(m_values[m_items[std::size_t(entry)].firstValue + std::size_t(k)]);
-}
-
 LexiconEntry Lexicon::entry(qsizetype entry) const
 {
     LexiconEntry copy{key(entry).toByteArray(), {}};

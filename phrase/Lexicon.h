@@ -40,9 +40,16 @@ public:
     static QString faultInValue(QByteArrayView key, QByteArrayView value);
 
     qsizetype size() const { return qsizetype(m_items.size()); }
-    QByteArrayView key(qsizetype entry) const;
+    QByteArrayView key(qsizetype entry) const
+    {
+        const Item &item = m_items[std::size_t(entry)];
+        return text({item.key, item.keyLength});
+    }
     qsizetype valueCount(qsizetype entry) const { return m_items[std::size_t(entry)].valueCount; }
-    QByteArrayView value(qsizetype entry, qsizetype k) const;
+    QByteArrayView value(qsizetype entry, qsizetype k) const
+    {
+        return text(m_values[m_items[std::size_t(entry)].firstValue + std::size_t(k)]);
+    }
     LexiconEntry entry(qsizetype entry) const;
     // A copy of every entry, for small lexicons.
     std::vector<LexiconEntry> entries() const;

@@ -3,13 +3,12 @@
 #include "ByteWriter.h"
 #include "PhraseDataFormat.h"
 #include "StageTrie.h"
-#include "Utf16Text.h"
 #include "Utf8Lead.h"
+#include "Utf8Validation.h"
 
 #include <QList>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -44,24 +43,16 @@ class Builder
 {
 public:
     explicit Builder(const DictionaryTree &tree, DictionaryTree *owned = nullptr)
-        : m_trie(tree), m_byOrder(m_trie.breadthFirst()), m_owned(owned)
+        : m_trie(tree), m_owned(owned)
     {
     }
 
     QByteArray build() { return write(); }
 
 private:
-    // UTF-16 units of a key: one a code point, two above the BMP (four-byte UTF-8 leads).
-    std::uint32_t keyUtf16Length(std::uint32_t source) const
-    {
-        std::uint32_t pairs = 0;
-        for (const char byte : m_trie.key(source))
-            pairs += static_cast<unsigned char>(byte) >= 0xF0 ? 1 : 0;
-        return m_trie.keyCodePoints(source) + pairs;
-    }
-
     QByteArray write();
     void writeEntries();
+    void writeUtf16Pool();
     void placeSlots();
     Node recordOf(std::uint32_t built) const;
     void writeFirstCharacters();
@@ -75,17 +66,19 @@ private:
     void placePairs();
     void writePairs();
     void writeTripleFilter();
-    void gatherKeyCharacters();
+    void readKeys();
+    void markKeyCharacter(char32_t codePoint);
     void writeKeyCharacters();
     void releaseLexicons();
-    void describe();
+    void describeFirstCharacters();
 
     StageTrie m_trie;
-    std::vector<std::uint32_t> m_byOrder; // breadth-first rank -> node
-    DictionaryTree *m_owned;              // let go of once the entries are written, when set
+    DictionaryTree *m_owned; // let go of once the entries are written, when set
     // The key characters' index and bits, worked out while the keys are at hand.
     std::vector<std::uint16_t> m_keyCharIndex;
     std::vector<std::uint64_t> m_keyCharBits;
+    // Each key's length in UTF-16 units, by source, until the entries are written.
+    std::vector<std::uint16_t> m_keyUtf16Lengths;
     // What the written entries are, by source entry.
     // The table as it is written: large parts are written in place, never built beside it.
     ByteWriter m_out;
@@ -128,25 +121,32 @@ std::uint32_t utf16LengthOf(QByteArrayView utf8)
     return units;
 }
 
-// Only the entries some node chooses are written, in the order their nodes come: first which
-// and how much room they take, then each in its place.
+// Only the entries some node chooses are written, in the order their nodes come: first which,
+// then how much room they take (read in the lexicons' order, which is where their bytes are),
+// then each in its place.
 void Builder::writeEntries()
 {
     m_written.assign(m_trie.sourceCount(), kNoEntry);
     std::vector<std::uint32_t> order;
-    std::size_t alternatives = 0;
-    std::size_t utf8Bytes = 0;
-    std::size_t utf16Units = 0;
-    for (const std::uint32_t built : m_byOrder) {
+    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
         const std::uint32_t source = m_trie.chosen(built);
         if (source == kNoEntry || m_written[source] != kNoEntry)
             continue;
         m_written[source] = std::uint32_t(order.size());
         order.push_back(source);
-        alternatives += std::size_t(m_trie.valueCount(source)) - 1;
-        for (qsizetype k = 0; k < m_trie.valueCount(source); ++k) {
-            utf8Bytes += std::size_t(m_trie.value(source, k).size());
-            utf16Units += utf16LengthOf(m_trie.value(source, k));
+    }
+    std::size_t alternatives = 0;
+    std::size_t utf8Bytes = 0;
+    std::size_t utf16Units = 0;
+    for (std::uint32_t source = 0; source < m_trie.sourceCount(); ++source) {
+        if (m_written[source] == kNoEntry)
+            continue;
+        const qsizetype valueCount = m_trie.valueCount(source);
+        alternatives += std::size_t(valueCount) - 1;
+        for (qsizetype k = 0; k < valueCount; ++k) {
+            const QByteArrayView value = m_trie.value(source, k);
+            utf8Bytes += std::size_t(value.size());
+            utf16Units += utf16LengthOf(value);
         }
     }
     m_header.entryCount = std::uint32_t(order.size());
@@ -167,19 +167,16 @@ void Builder::writeEntries()
     std::uint32_t utf8At = 0;
     std::uint32_t utf16At = 0;
     std::uint32_t alternativeAt = 0;
+    // The UTF-16 pool is the UTF-8 one decoded, afterwards.
     const auto place = [&](QByteArrayView utf8) {
-        const QString units = utf16Of(utf8);
         Value value{};
         value.utf8Offset = utf8At;
         value.utf16Offset = utf16At;
         value.utf8Length = std::uint16_t(utf8.size());
-        value.utf16Length = std::uint16_t(units.size());
+        value.utf16Length = std::uint16_t(utf16LengthOf(utf8));
         m_out.patchBytes(m_header.utf8Pool + utf8At, utf8);
-        m_out.patchBytes(
-            m_header.utf16Pool + 2 * utf16At,
-            QByteArrayView(reinterpret_cast<const char *>(units.utf16()), 2 * units.size()));
-        utf8At += std::uint32_t(utf8.size());
-        utf16At += std::uint32_t(units.size());
+        utf8At += value.utf8Length;
+        utf16At += value.utf16Length;
         return value;
     };
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -188,7 +185,7 @@ void Builder::writeEntries()
         Entry entry{};
         entry.value = place(m_trie.value(source, 0));
         entry.keyUtf8Length = std::uint16_t(m_trie.key(source).size());
-        entry.keyUtf16Length = std::uint16_t(keyUtf16Length(source));
+        entry.keyUtf16Length = m_keyUtf16Lengths[source];
         entry.keyCodePoints = std::uint16_t(m_trie.keyCodePoints(source));
         entry.alternativeBase = alternativeAt;
         entry.alternativeCount = std::uint16_t(valueCount - 1);
@@ -197,13 +194,35 @@ void Builder::writeEntries()
                         place(m_trie.value(source, v)));
         m_out.patch(m_header.entries + std::uint32_t(k * sizeof(Entry)), entry);
     }
+    m_keyUtf16Lengths = {};
+    writeUtf16Pool();
+}
+
+// The values are whole characters one after the other, so the UTF-8 pool decodes to the UTF-16
+// one in pieces cut at any character.
+void Builder::writeUtf16Pool()
+{
+    constexpr qsizetype kPiece = 1 << 16;
+    std::vector<char16_t> units(static_cast<std::size_t>(kPiece));
+    const QByteArrayView utf8(m_out.data() + m_header.utf8Pool, m_header.utf8PoolSize);
+    std::uint32_t unitsAt = 0;
+    for (qsizetype at = 0; at < utf8.size();) {
+        qsizetype end = std::min(utf8.size(), at + kPiece);
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        const qsizetype written = decodeValidUtf8(utf8.sliced(at, end - at), units.data());
+        m_out.patchBytes(m_header.utf16Pool + 2 * unitsAt,
+                         QByteArrayView(reinterpret_cast<const char *>(units.data()), 2 * written));
+        unitsAt += std::uint32_t(written);
+        at = end;
+    }
 }
 
 void Builder::placeSlots()
 {
     m_slotBase.assign(m_trie.nodeCount(), 0);
     m_slotBits.assign(m_trie.nodeCount(), 0);
-    for (const std::uint32_t built : m_byOrder) {
+    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
         const std::size_t children = m_trie.childCount(built);
         // The root's children are found through the first-character table instead.
         if (built == 0 || children == 0)
@@ -397,33 +416,42 @@ void Builder::placePairs()
 
 void Builder::writePairs()
 {
-    std::vector<PairSlot> pairSlots(m_pairHeads.size());
-    for (std::size_t k = 0; k < pairSlots.size(); ++k) {
-        pairSlots[k].head = m_pairHeads[k];
-        std::memcpy(pairSlots[k].value, &m_pairValues[k], sizeof pairSlots[k].value);
-    }
-    m_header.pairSlotCount = std::uint32_t(pairSlots.size());
+    // Written in place: a copy of the slots beside them would be the last straw of memory.
+    m_header.pairSlotCount = std::uint32_t(m_pairHeads.size());
     m_out.alignTo8();
-    m_header.pairSlots = m_out.appendAll(pairSlots);
+    m_header.pairSlots = m_out.appendZeroed<PairSlot>(m_pairHeads.size());
+    for (std::size_t k = 0; k < m_pairHeads.size(); ++k) {
+        PairSlot slot{m_pairHeads[k], {}};
+        std::memcpy(slot.value, &m_pairValues[k], sizeof slot.value);
+        m_out.patch(m_header.pairSlots + std::uint32_t(k * sizeof(PairSlot)), slot);
+    }
+    m_pairHeads = {};
+    m_pairValues = {};
 }
 
 void Builder::writeTripleFilter()
 {
-    std::vector<std::array<char32_t, 3>> triples;
-    for (const auto &[first, child] : m_trie.children(0)) {
-        for (const auto &[second, grandchild] : m_trie.children(child)) {
-            for (const auto &[third, node] : m_trie.children(grandchild))
-                triples.push_back({first, second, third});
-        }
+    // Breadth first, the nodes of one depth are consecutive, their children too: the triples
+    // are the nodes three characters deep.
+    std::uint32_t depthBegin = 0;
+    std::uint32_t depthEnd = 1;
+    for (int depth = 0; depth < 3; ++depth) {
+        depthBegin = m_trie.firstChild(depthBegin);
+        depthEnd = m_trie.firstChild(depthEnd);
     }
+    const std::size_t triples = depthEnd - depthBegin;
     std::uint32_t bits = 1;
-    while ((std::size_t(1) << bits) * 4 < triples.size())
+    while ((std::size_t(1) << bits) * 4 < triples)
         ++bits;
     std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
-    for (const auto &[first, second, third] : triples) {
-        const EdgeBits triple =
-            tripleBits(std::uint32_t(first), std::uint32_t(second), std::uint32_t(third), bits);
-        filter[triple.word] |= triple.mask;
+    for (const auto &[first, child] : m_trie.children(0)) {
+        for (const auto &[second, grandchild] : m_trie.children(child)) {
+            for (const auto &[third, node] : m_trie.children(grandchild)) {
+                const EdgeBits triple = tripleBits(std::uint32_t(first), std::uint32_t(second),
+                                                   std::uint32_t(third), bits);
+                filter[triple.word] |= triple.mask;
+            }
+        }
     }
     m_header.tripleFilterBits = bits;
     m_out.alignTo8();
@@ -461,7 +489,7 @@ void Builder::writeSlots()
     const auto slotAt = [this](std::uint32_t slot) {
         return m_header.slotTable + slot * std::uint32_t(sizeof(Slot));
     };
-    for (const std::uint32_t built : m_byOrder) {
+    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
         const std::uint8_t bits = m_slotBits[built];
         if (bits == 0)
             continue;
@@ -479,13 +507,13 @@ void Builder::writeSlots()
 void Builder::writeEdgeFilter()
 {
     std::size_t edges = 0;
-    for (const std::uint32_t built : m_byOrder)
+    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built)
         edges += m_slotBits[built] != 0 ? m_trie.childCount(built) : 0;
     std::uint32_t bits = 1;
     while ((std::size_t(1) << bits) * 8 < edges)
         ++bits;
     std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
-    for (const std::uint32_t built : m_byOrder) {
+    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
         if (m_slotBits[built] == 0)
             continue;
         for (const auto &[codePoint, child] : m_trie.children(built)) {
@@ -498,26 +526,56 @@ void Builder::writeEdgeFilter()
     m_header.edgeFilter = m_out.appendAll(filter);
 }
 
-void Builder::gatherKeyCharacters()
+// Blocks numbered in the order their characters first come in the keys.
+void Builder::markKeyCharacter(char32_t codePoint)
+{
+    std::uint16_t &block = m_keyCharIndex[codePoint >> 8];
+    if (block == 0) {
+        block = std::uint16_t(m_keyCharBits.size() / 4);
+        m_keyCharBits.resize(m_keyCharBits.size() + 4, 0);
+    }
+    m_keyCharBits[std::size_t(block) * 4 + ((codePoint & 0xFF) >> 6)] |= 1ull << (codePoint & 63);
+}
+
+// Every key and first value once, in the lexicons' order: the longest keys, the characters of
+// the keys, the UTF-16 lengths of the keys, and what the values hold.
+void Builder::readKeys()
 {
     m_keyCharIndex.assign(kBlockCount, 0);
     m_keyCharBits.assign(4, 0); // block 0: none of these occurs in a key
-    // Blocks numbered in the order their characters first come in the keys.
+    m_keyUtf16Lengths.assign(m_trie.sourceCount(), 0);
+    std::uint32_t shrink = 1;
     for (std::uint32_t source = 0; source < m_trie.sourceCount(); ++source) {
         const QByteArrayView key = m_trie.key(source);
+        std::uint32_t keyUtf16Length = 0;
         for (qsizetype at = 0; at < key.size();) {
             const auto *bytes = reinterpret_cast<const uchar *>(key.data()) + at;
-            const char32_t codePoint = utf8::codePointAt(bytes, key.size() - at);
-            at += utf8::sequenceLength(bytes[0]);
-            std::uint16_t &block = m_keyCharIndex[codePoint >> 8];
-            if (block == 0) {
-                block = std::uint16_t(m_keyCharBits.size() / 4);
-                m_keyCharBits.resize(m_keyCharBits.size() + 4, 0);
-            }
-            m_keyCharBits[std::size_t(block) * 4 + ((codePoint & 0xFF) >> 6)] |=
-                1ull << (codePoint & 63);
+            const int length = utf8::sequenceLength(bytes[0]);
+            markKeyCharacter(utf8::codePointAt(bytes, key.size() - at));
+            keyUtf16Length += length == 4 ? 2 : 1;
+            at += length;
         }
+        m_keyUtf16Lengths[source] = std::uint16_t(keyUtf16Length);
+        const std::uint32_t keyCodePoints = m_trie.keyCodePoints(source);
+        m_header.longestKeyUtf8 = std::max(m_header.longestKeyUtf8, std::uint16_t(key.size()));
+        m_header.longestKeyUtf16 =
+            std::max(m_header.longestKeyUtf16, std::uint16_t(keyUtf16Length));
+        m_header.longestKeyCodePoints =
+            std::max(m_header.longestKeyCodePoints, std::uint16_t(keyCodePoints));
+        std::uint32_t valueCodePoints = 0;
+        const QByteArrayView value = m_trie.value(source, 0);
+        for (qsizetype at = 0; at < value.size(); ++valueCodePoints) {
+            const auto *bytes = reinterpret_cast<const uchar *>(value.data()) + at;
+            if (isIdsOperator(utf8::codePointAt(bytes, value.size() - at)))
+                m_header.flags |= kValueHasIdsOperator;
+            at += utf8::sequenceLength(bytes[0]);
+        }
+        if (valueCodePoints == 0)
+            shrink = kNone;
+        else if (shrink != kNone)
+            shrink = std::max(shrink, (keyCodePoints + valueCodePoints - 1) / valueCodePoints);
     }
+    m_header.shrinkFactor = shrink;
 }
 
 void Builder::writeKeyCharacters()
@@ -542,31 +600,8 @@ void Builder::releaseLexicons()
     release(release, *m_owned);
 }
 
-void Builder::describe()
+void Builder::describeFirstCharacters()
 {
-    std::uint32_t shrink = 1;
-    for (std::uint32_t source = 0; source < m_trie.sourceCount(); ++source) {
-        const QByteArrayView key = m_trie.key(source);
-        const std::uint32_t keyCodePoints = m_trie.keyCodePoints(source);
-        m_header.longestKeyUtf8 = std::max(m_header.longestKeyUtf8, std::uint16_t(key.size()));
-        m_header.longestKeyUtf16 =
-            std::max(m_header.longestKeyUtf16, std::uint16_t(keyUtf16Length(source)));
-        m_header.longestKeyCodePoints =
-            std::max(m_header.longestKeyCodePoints, std::uint16_t(keyCodePoints));
-        std::uint32_t valueCodePoints = 0;
-        const QByteArrayView value = m_trie.value(source, 0);
-        for (qsizetype at = 0; at < value.size(); ++valueCodePoints) {
-            const auto *bytes = reinterpret_cast<const uchar *>(value.data()) + at;
-            if (isIdsOperator(utf8::codePointAt(bytes, value.size() - at)))
-                m_header.flags |= kValueHasIdsOperator;
-            at += utf8::sequenceLength(bytes[0]);
-        }
-        if (valueCodePoints == 0)
-            shrink = kNone;
-        else if (shrink != kNone)
-            shrink = std::max(shrink, (keyCodePoints + valueCodePoints - 1) / valueCodePoints);
-    }
-    m_header.shrinkFactor = shrink;
     m_header.lowestFirstCodePoint = 0x110000;
     for (const auto &[codePoint, first] : m_trie.children(0))
         m_header.lowestFirstCodePoint =
@@ -585,9 +620,9 @@ QByteArray Builder::write()
 {
     m_out.append(m_header);
     // What reads the keys and values comes first.
+    readKeys();
     writeEntries();
-    describe();
-    gatherKeyCharacters();
+    describeFirstCharacters();
     releaseLexicons();
     placeSlots();
     placePairs();

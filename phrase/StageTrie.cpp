@@ -139,6 +139,24 @@ StageTrie::StageTrie(const DictionaryTree &tree)
     build(policy);
 }
 
+// The trie as it is built: nodes depth first, a node's first child the node after it, its
+// other children linked from their siblings.
+struct StageTrie::DepthFirst {
+    static constexpr std::uint32_t kHasChildren = 0x80000000u;
+    std::vector<std::uint32_t> codePoints; // with kHasChildren
+    std::vector<std::uint32_t> nextSibling;
+    std::vector<std::uint32_t> chosen;
+
+    std::uint32_t add(char32_t codePoint, std::uint32_t chosenEntry)
+    {
+        const auto node = std::uint32_t(codePoints.size());
+        codePoints.push_back(std::uint32_t(codePoint));
+        nextSibling.push_back(kNone);
+        chosen.push_back(chosenEntry);
+        return node;
+    }
+};
+
 // Depth first over the keys in order: each key shares its start with the one before, down to
 // a node on the path kept; the rest of it is new nodes. Each leaf's longest candidate along the
 // path is kept too, and put back as the path is left.
@@ -161,9 +179,8 @@ void StageTrie::build(const PolicyNode &policy)
     std::vector<Frame> path{{0, 0, 0, kNone, 0}};
     std::vector<Undo> undo;
     std::vector<Candidate> longest(m_leaves.size());
-    m_codePoints.push_back(0);
-    m_nextSibling.push_back(kNone);
-    m_chosen.push_back(kNoEntry);
+    DepthFirst trie;
+    trie.add(0, kNoEntry);
     MergedKeys keys(lexicons);
     QByteArrayView previous;
     int leaf = 0;
@@ -185,14 +202,11 @@ void StageTrie::build(const PolicyNode &policy)
         for (qsizetype at = path.back().keyEnd; at < key.size();) {
             Frame &parent = path.back();
             const char32_t codePoint = decodeAt(key, at);
-            const auto node = std::uint32_t(m_codePoints.size());
-            m_codePoints.push_back(std::uint32_t(codePoint));
-            m_nextSibling.push_back(kNone);
-            m_chosen.push_back(m_chosen[parent.node]);
+            const std::uint32_t node = trie.add(codePoint, trie.chosen[parent.node]);
             if (parent.lastChild == kNone)
-                m_codePoints[parent.node] |= kHasChildren;
+                trie.codePoints[parent.node] |= DepthFirst::kHasChildren;
             else
-                m_nextSibling[parent.lastChild] = node;
+                trie.nextSibling[parent.lastChild] = node;
             parent.lastChild = node;
             path.push_back({node, parent.depth + 1, at, kNone, undo.size()});
         }
@@ -200,65 +214,45 @@ void StageTrie::build(const PolicyNode &policy)
         const std::uint32_t source = m_leaves[std::size_t(leaf)].firstSource + std::uint32_t(entry);
         undo.push_back({leaf, longest[std::size_t(leaf)]});
         longest[std::size_t(leaf)] = {source, end.depth};
-        m_chosen[end.node] = policy.choose(longest).entry;
+        trie.chosen[end.node] = policy.choose(longest).entry;
         m_keyCodePoints[source] = std::uint16_t(end.depth);
         previous = key;
     }
+    numberBreadthFirst(std::move(trie));
 }
 
-std::uint32_t StageTrie::childCount(std::uint32_t node) const
+// Renumbers the nodes breadth first; each array of the depth-first trie goes as soon as it
+// has been read.
+void StageTrie::numberBreadthFirst(DepthFirst &&built)
 {
-    std::uint32_t count = 0;
-    for (const auto &child : children(node)) {
-        (void)child;
-        ++count;
-    }
-    return count;
-}
-
-std::vector<std::uint32_t> StageTrie::breadthFirst() const
-{
-    std::vector<std::uint32_t> order;
-    order.reserve(m_codePoints.size());
+    const std::size_t nodes = built.codePoints.size();
+    std::vector<std::uint32_t> order; // breadth-first number -> depth-first one
+    order.reserve(nodes);
     order.push_back(0);
-    for (std::size_t at = 0; at < order.size(); ++at)
-        for (const auto &[codePoint, child] : children(order[at]))
+    m_firstChild.reserve(nodes + 1);
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        m_firstChild.push_back(std::uint32_t(order.size()));
+        const std::uint32_t node = order[at];
+        if (!(built.codePoints[node] & DepthFirst::kHasChildren))
+            continue;
+        for (std::uint32_t child = node + 1; child != kNone; child = built.nextSibling[child])
             order.push_back(child);
-    return order;
+    }
+    m_firstChild.push_back(std::uint32_t(nodes));
+    built.nextSibling = {};
+    m_codePoints.reserve(nodes);
+    for (const std::uint32_t node : order)
+        m_codePoints.push_back(built.codePoints[node] & ~DepthFirst::kHasChildren);
+    built.codePoints = {};
+    m_chosen.reserve(nodes);
+    for (const std::uint32_t node : order)
+        m_chosen.push_back(built.chosen[node]);
 }
 
 void StageTrie::forgetLexicons()
 {
     for (Leaf &leaf : m_leaves)
         leaf.lexicon = nullptr;
-}
-
-const StageTrie::Leaf &StageTrie::leafOf(std::uint32_t source) const
-{
-    const auto after = std::upper_bound(
-        m_leaves.begin(), m_leaves.end(), source,
-        [](std::uint32_t wanted, const Leaf &leaf) { return wanted < leaf.firstSource; });
-    return *(after - 1);
-}
-
-std::uint32_t StageTrie::entryOf(std::uint32_t source) const
-{
-    return source - leafOf(source).firstSource;
-}
-
-QByteArrayView StageTrie::key(std::uint32_t source) const
-{
-    return leafOf(source).lexicon->key(entryOf(source));
-}
-
-qsizetype StageTrie::valueCount(std::uint32_t source) const
-{
-    return leafOf(source).lexicon->valueCount(entryOf(source));
-}
-
-QByteArrayView StageTrie::value(std::uint32_t source, qsizetype k) const
-{
-    return leafOf(source).lexicon->value(entryOf(source), k);
 }
 
 } // namespace morvelle::phrase

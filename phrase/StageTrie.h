@@ -3,6 +3,7 @@
 #include "DictionaryTree.h"
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,10 +15,11 @@ namespace morvelle::phrase
 // over the keys of all the leaves in order (each lexicon is sorted), so that it takes a few
 // words a node: a dictionary of millions of entries must compile in little memory.
 //
-// Nodes are numbered depth first: a node's first child is the node after it, its other
-// children follow their siblings; children come in code point order. Entries ("sources") are
-// numbered leaf after leaf, each leaf's in its lexicon's order. A lexicon that appears more
-// than once in the tree is one leaf: it matches the same wherever it is.
+// Nodes are numbered breadth first, the order the table is written: the root is node 0, each
+// node's children are consecutive and come in code point order, so every pass over the trie
+// reads its arrays front to back. Entries ("sources") are numbered leaf after leaf, each leaf's
+// in its lexicon's order. A lexicon that appears more than once in the tree is one leaf: it
+// matches the same wherever it is.
 class StageTrie
 {
 public:
@@ -28,45 +30,64 @@ public:
     explicit StageTrie(const DictionaryTree &tree);
 
     std::uint32_t nodeCount() const { return std::uint32_t(m_codePoints.size()); }
-    // The root is node 0 and has no code point.
-    char32_t codePoint(std::uint32_t node) const { return m_codePoints[node] & kCodePointMask; }
-    bool hasChildren(std::uint32_t node) const { return m_codePoints[node] & kHasChildren; }
+    // The root has no code point.
+    char32_t codePoint(std::uint32_t node) const { return m_codePoints[node]; }
+    std::uint32_t firstChild(std::uint32_t node) const { return m_firstChild[node]; }
+    std::uint32_t childCount(std::uint32_t node) const
+    {
+        return m_firstChild[node + 1] - m_firstChild[node];
+    }
+    bool hasChildren(std::uint32_t node) const { return childCount(node) != 0; }
     // The entry chosen at a node, or kNone.
     std::uint32_t chosen(std::uint32_t node) const { return m_chosen[node]; }
 
     // A node's children, in code point order: for (const auto &[codePoint, child] : ...).
     class Children;
     Children children(std::uint32_t node) const;
-    std::uint32_t childCount(std::uint32_t node) const;
-
-    // Every node, breadth first (children in code point order): the order the table is written.
-    std::vector<std::uint32_t> breadthFirst() const;
 
     std::uint32_t sourceCount() const { return std::uint32_t(m_keyCodePoints.size()); }
-    QByteArrayView key(std::uint32_t source) const;
-    qsizetype valueCount(std::uint32_t source) const;
-    QByteArrayView value(std::uint32_t source, qsizetype k) const;
+    QByteArrayView key(std::uint32_t source) const
+    {
+        const Leaf &leaf = leafOf(source);
+        return leaf.lexicon->key(source - leaf.firstSource);
+    }
+    qsizetype valueCount(std::uint32_t source) const
+    {
+        const Leaf &leaf = leafOf(source);
+        return leaf.lexicon->valueCount(source - leaf.firstSource);
+    }
+    QByteArrayView value(std::uint32_t source, qsizetype k) const
+    {
+        const Leaf &leaf = leafOf(source);
+        return leaf.lexicon->value(source - leaf.firstSource, k);
+    }
     std::uint32_t keyCodePoints(std::uint32_t source) const { return m_keyCodePoints[source]; }
     // After this, key() and value() must not be called: the lexicons may be gone.
     void forgetLexicons();
 
 private:
-    friend class Children;
-    static constexpr std::uint32_t kHasChildren = 0x80000000u;
-    static constexpr std::uint32_t kCodePointMask = 0x001FFFFFu;
-
     struct Leaf {
         const Lexicon *lexicon;
         std::uint32_t firstSource;
     };
+    struct DepthFirst;
 
     void build(const PolicyNode &policy);
-    const Leaf &leafOf(std::uint32_t source) const;
-    std::uint32_t entryOf(std::uint32_t source) const;
+    void numberBreadthFirst(DepthFirst &&built);
+    const Leaf &leafOf(std::uint32_t source) const
+    {
+        if (m_leaves.size() == 1)
+            return m_leaves.front();
+        const auto after = std::upper_bound(
+            m_leaves.begin(), m_leaves.end(), source,
+            [](std::uint32_t wanted, const Leaf &leaf) { return wanted < leaf.firstSource; });
+        return *(after - 1);
+    }
 
     std::vector<Leaf> m_leaves;
-    std::vector<std::uint32_t> m_codePoints; // with kHasChildren
-    std::vector<std::uint32_t> m_nextSibling;
+    std::vector<std::uint32_t> m_codePoints;
+    std::vector<std::uint32_t> m_firstChild; // nodeCount() + 1: a node's children end where the
+                                             // next node's begin
     std::vector<std::uint32_t> m_chosen;
     std::vector<std::uint16_t> m_keyCodePoints; // by source
 };
@@ -85,7 +106,7 @@ public:
         Child operator*() const { return {m_trie->codePoint(m_node), m_node}; }
         Iterator &operator++()
         {
-            m_node = m_trie->m_nextSibling[m_node];
+            ++m_node;
             return *this;
         }
         bool operator!=(const Iterator &other) const { return m_node != other.m_node; }
@@ -95,18 +116,22 @@ public:
         std::uint32_t m_node;
     };
 
-    Children(const StageTrie *trie, std::uint32_t first) : m_trie(trie), m_first(first) {}
+    Children(const StageTrie *trie, std::uint32_t first, std::uint32_t end)
+        : m_trie(trie), m_first(first), m_end(end)
+    {
+    }
     Iterator begin() const { return {m_trie, m_first}; }
-    Iterator end() const { return {m_trie, kNone}; }
+    Iterator end() const { return {m_trie, m_end}; }
 
 private:
     const StageTrie *m_trie;
     std::uint32_t m_first;
+    std::uint32_t m_end;
 };
 
 inline StageTrie::Children StageTrie::children(std::uint32_t node) const
 {
-    return Children(this, hasChildren(node) ? node + 1 : kNone);
+    return Children(this, m_firstChild[node], m_firstChild[node + 1]);
 }
 
 } // namespace morvelle::phrase

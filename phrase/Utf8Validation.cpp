@@ -1,6 +1,7 @@
 #include "Utf8Validation.h"
 
 #include "KernelDispatch.h"
+#include "Utf16DecodingSink.h"
 #include "Utf8Scan.h"
 
 #include <array>
@@ -35,6 +36,16 @@ Utf8Validity validateUtf8(QByteArrayView text, bool atEnd)
         return scanUtf8<decltype(kernel)>(bytes, text.size(), atEnd, sink);
     });
     return {scan.consumed, scan.stoppedAt};
+}
+
+qsizetype decodeValidUtf8(QByteArrayView text, char16_t *out)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(text.data());
+    return wide::withActiveKernel([&](auto kernel) {
+        Utf16DecodingSink sink{out};
+        scanUtf8<decltype(kernel)>(bytes, text.size(), true, sink);
+        return qsizetype(sink.out - out);
+    });
 }
 
 } // namespace morvelle::phrase

@@ -16,6 +16,10 @@ struct Utf8Validity {
 // of validLength, for the next piece to complete.
 Utf8Validity validateUtf8(QByteArrayView text, bool atEnd);
 
+// Valid UTF-8 as UTF-16 units at `out`, which holds text.size() units at least; returns how
+// many were written.
+qsizetype decodeValidUtf8(QByteArrayView text, char16_t *out);
+
 inline bool isValidUtf8(QByteArrayView text)
 {
     return validateUtf8(text, true).errorAt < 0;

@@ -1,6 +1,7 @@
 #include "Utf8Transcoding.h"
 
 #include "KernelDispatch.h"
+#include "Utf16DecodingSink.h"
 #include "Utf8ChunkTranscoding.h"
 #include "Utf8Lead.h"
 #include "Utf8Scan.h"
@@ -95,40 +96,6 @@ struct TranscodingSink {
     }
 };
 
-struct DecodingSink {
-    char16_t *out;
-
-    void asciiWord(const uchar *in, int count)
-    {
-        for (int k = 0; k < wide::kStep; ++k)
-            out[k] = in[k];
-        out += count;
-    }
-    void asciiByte(uchar byte) { *out++ = byte; }
-    bool character(qsizetype unit, const uchar *, int)
-    {
-        *out++ = char16_t(unit);
-        return true;
-    }
-    bool runCharacter(qsizetype unit, const uchar *source, int length)
-    {
-        return character(unit, source, length);
-    }
-    bool wideStep(const std::array<qsizetype, 5> &units, const uchar *, int count)
-    {
-        for (int k = 0; k < 5; ++k)
-            out[k] = char16_t(units[k]);
-        out += count;
-        return true;
-    }
-    bool supplementary(char32_t codePoint, const uchar *, int)
-    {
-        *out++ = char16_t(0xD7C0 + (codePoint >> 10));
-        *out++ = char16_t(0xDC00 | (codePoint & 0x3FF));
-        return true;
-    }
-};
-
 const uchar *bytesOf(QByteArrayView in)
 {
     return reinterpret_cast<const uchar *>(in.data());
@@ -169,7 +136,7 @@ Utf8Step transcodeWith(QByteArrayView in, char *out, const Utf8CharacterTable &t
 
 template <typename Kernel> Utf8Step decodeWith(QByteArrayView in, char16_t *out, bool atEnd)
 {
-    DecodingSink sink{out};
+    Utf16DecodingSink sink{out};
     const ScanResult scan = scanUtf8<Kernel>(bytesOf(in), in.size(), atEnd, sink);
     return {scan.consumed, sink.out - out, scan.stoppedAt};
 }
