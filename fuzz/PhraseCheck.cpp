@@ -73,6 +73,11 @@ QString checkLanes(const PhraseConverter &converter, QByteArrayView sample)
         if (converted(converter, text) != expected)
             return QStringLiteral("the fused lane differs from the walk on %1 bytes")
                 .arg(text.size());
+        // A chain with a fused table: the chain lane it takes where that is switched off.
+        if (converter.pipeline().fusedChain &&
+            converted(*converter.withLane(PhraseLane::Chain), text) != expected)
+            return QStringLiteral("the chain lane differs from the walk on %1 bytes")
+                .arg(text.size());
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "ConfigurationCompiler.h"
 
+#include "ChainFusion.h"
 #include "LatticeLexicon.h"
 #include "StageTableBuilder.h"
 
@@ -21,7 +22,61 @@ QString signatureOf(const DictionaryTree &tree)
     return signature + u')';
 }
 
+// Entries of a tree's lexicons, each lexicon once.
+qsizetype entryCount(const DictionaryTree &tree)
+{
+    if (!tree.isGroup())
+        return tree.lexicon->size();
+    qsizetype count = 0;
+    for (const DictionaryTree &child : tree.children)
+        count += entryCount(child);
+    return count;
+}
+
+// Above this many entries, a configuration read at run time is not fused: folding a large
+// segmentation through the chain would take longer than it saves on a file of a few megabytes.
+constexpr qsizetype kMostEntriesFusedAtRunTime = 20000;
+
 } // namespace
+
+std::optional<ConfigurationCompiler::FusionTrees>
+ConfigurationCompiler::fusionTrees(const Configuration &configuration) const
+{
+    if (!configuration.segmentation || configuration.lattice ||
+        configuration.conversionChain.size() != 2)
+        return std::nullopt;
+    FusionTrees trees{*configuration.segmentation, configuration.conversionChain[1]};
+    if (m_fusion == ChainFusion::WhereSmall &&
+        entryCount(trees.segmentation) + entryCount(configuration.conversionChain[0]) +
+                entryCount(trees.second) >
+            kMostEntriesFusedAtRunTime)
+        return std::nullopt;
+    return trees;
+}
+
+// The fused table of a plan's stages, built once for the same trees.
+std::optional<std::uint32_t>
+ConfigurationCompiler::fusedStage(const std::optional<FusionTrees> &trees, const StagePlan &plan)
+{
+    if (!trees)
+        return std::nullopt;
+    const QString signature = QStringLiteral("fused(%1,%2,%3)")
+                                  .arg(*plan.segmentation)
+                                  .arg(plan.chain[0])
+                                  .arg(signatureOf(trees->second));
+    if (const auto known = m_fusedOfTrees.constFind(signature); known != m_fusedOfTrees.cend())
+        return *known;
+    const auto table = [this](std::uint32_t id) {
+        return StageTable(reinterpret_cast<const unsigned char *>(m_writer.stage(id).constData()));
+    };
+    const std::optional<DictionaryTree> fused =
+        fuseChain(trees->segmentation, trees->second, table(*plan.segmentation),
+                  table(plan.chain[0]), table(plan.chain[1]));
+    const std::optional<std::uint32_t> id =
+        fused ? std::optional(m_writer.addStage(buildStageTable(*fused))) : std::nullopt;
+    m_fusedOfTrees.insert(signature, id);
+    return id;
+}
 
 std::uint32_t ConfigurationCompiler::stage(const DictionaryTree &tree)
 {
@@ -63,6 +118,8 @@ void ConfigurationCompiler::latticeStage(const Configuration &configuration, Sta
 StagePlan ConfigurationCompiler::compileStages(Configuration &&configuration)
 {
     StagePlan plan;
+    // Kept until the fused table is built: they share the lexicons, which then go later.
+    const std::optional<FusionTrees> fusion = fusionTrees(configuration);
     if (configuration.lattice)
         latticeStage(configuration, plan);
     // Every tree in the order its stage comes, and the trees of each table.
@@ -99,6 +156,7 @@ StagePlan ConfigurationCompiler::compileStages(Configuration &&configuration)
         else
             plan.segmentation = *known;
     }
+    plan.fusedChain = fusedStage(fusion, plan);
     return plan;
 }
 
@@ -113,6 +171,7 @@ StagePlan ConfigurationCompiler::compileStages(const Configuration &configuratio
         plan.segmentation = stage(*configuration.segmentation);
     for (const DictionaryTree &tree : configuration.conversionChain)
         plan.chain.push_back(stage(tree));
+    plan.fusedChain = fusedStage(fusionTrees(configuration), plan);
     return plan;
 }
 

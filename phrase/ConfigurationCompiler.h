@@ -4,6 +4,7 @@
 #include "PhraseDataWriter.h"
 
 #include <QHash>
+#include <optional>
 
 namespace morvelle::phrase
 {
@@ -13,7 +14,16 @@ namespace morvelle::phrase
 class ConfigurationCompiler
 {
 public:
-    explicit ConfigurationCompiler(PhraseDataWriter &writer) : m_writer(writer) {}
+    // Whether a segmentation and a chain of two stages are also folded into one table
+    // (ChainFusion.h): always for the embedded configurations, compiled at build time; for one
+    // read at run time only where its dictionaries are small, so that it still loads quickly.
+    enum class ChainFusion { Always, WhereSmall };
+
+    explicit ConfigurationCompiler(PhraseDataWriter &writer,
+                                   ChainFusion fusion = ChainFusion::WhereSmall)
+        : m_writer(writer), m_fusion(fusion)
+    {
+    }
 
     // The stages of a read configuration, as ids of tables added to the writer.
     StagePlan compileStages(const Configuration &configuration);
@@ -22,11 +32,20 @@ public:
     StagePlan compileStages(Configuration &&configuration);
 
 private:
+    struct FusionTrees {
+        DictionaryTree segmentation;
+        DictionaryTree second;
+    };
+    std::optional<FusionTrees> fusionTrees(const Configuration &configuration) const;
+    std::optional<std::uint32_t> fusedStage(const std::optional<FusionTrees> &trees,
+                                            const StagePlan &plan);
     std::uint32_t stage(const DictionaryTree &tree);
     void latticeStage(const Configuration &configuration, StagePlan &plan);
 
     PhraseDataWriter &m_writer;
+    ChainFusion m_fusion;
     QHash<QString, std::uint32_t> m_stageOfTree;
+    QHash<QString, std::optional<std::uint32_t>> m_fusedOfTrees;
     QHash<QString, std::pair<std::uint32_t, std::uint32_t>> m_lattices; // table, unknown cost
 };
 

@@ -36,6 +36,8 @@ StagePipeline pipelineOf(const StagePlan &plan, const std::vector<QByteArray> &s
     pipeline.latticeUnknownCost = plan.latticeUnknownCost;
     for (const std::uint32_t id : plan.chain)
         pipeline.chain.push_back(table(id));
+    if (plan.fusedChain)
+        pipeline.fusedChain = table(*plan.fusedChain);
     return pipeline;
 }
 

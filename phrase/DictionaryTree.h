@@ -24,6 +24,9 @@ struct DictionaryTree {
     QString name;                           // the file, or "inline"; for messages
     MatchPolicy policy = MatchPolicy::ShortCircuit;
     std::vector<DictionaryTree> children; // the dictionaries of a group
+    // Its keys hold only in the text between a segmentation's keys (a chain's fused table): a
+    // node choosing one of them says so, for the lane to check.
+    bool onlyBetweenKeys = false;
 
     bool isGroup() const { return lexicon == nullptr; }
 };

@@ -22,13 +22,14 @@ char32_t threeByteCodePoint(std::uint32_t word)
 } // namespace
 
 FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table,
-                             ByteArrayOutput &out)
+                             ByteArrayOutput &out, const StageTable *segmentation)
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
       m_out(out), m_entries(table.entries()), m_triples(pipeline.chain.front().tripleFilter()),
       m_ascii(table.ascii()), m_normalizationFloor(0x110000),
-      m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8)
+      m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8),
+      m_segmentation(segmentation)
 {
     for (const StageTable &stage : m_normalization)
         m_normalizationFloor =
@@ -133,11 +134,31 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, int kno
         cursor += character.length;
     }
     if (node.flags & format::kHasEntry) {
+        const char *keyEnd = at + Utf8Codec::keyLength(m_chain, node);
+        if ((node.flags & format::kBetweenKeysEntry) &&
+            !holdsBetweenKeys(at, keyEnd, current.length))
+            return false;
         Utf8Codec::appendChosen(m_chain, node, m_out);
-        at += Utf8Codec::keyLength(m_chain, node);
+        at = keyEnd;
     } else {
         m_out.append(at, current.length);
         at = next;
+    }
+    return true;
+}
+
+// Whether a key that holds only between the segmentation's keys does here: no segmentation key
+// starts after its first character and inside it (there the segment ends), as the segmentation
+// can tell from the text up to four bytes short of its end (what follows the key is not checked
+// yet; no read of a character goes past the end).
+bool FusedUtf8Lane::holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const
+{
+    const char *readable = m_end - std::min<qsizetype>(m_end - at, 3);
+    for (const char *inside = at + firstLength; inside < keyEnd;) {
+        const WalkStep step = decideStep<Utf8Codec>(*m_segmentation, inside, readable);
+        if (step.entry != format::kNone || step.examinedEnd > readable - inside)
+            return false;
+        inside += Utf8Codec::decode(inside, keyEnd).length;
     }
     return true;
 }
@@ -329,6 +350,7 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
     // Every read stays four bytes clear of the end, and a match step a longest key clear.
     const char *const laneEnd = end - std::min<qsizetype>(end - text, m_lookahead + 8);
     const char *at = text;
+    m_end = end;
     m_out.reserveExtra(4 * (end - text) + 16);
     char *write = m_out.data() + m_out.size();
     auto commit = [&] { m_out.commit(write - (m_out.data() + m_out.size())); };

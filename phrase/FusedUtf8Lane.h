@@ -27,7 +27,10 @@ public:
         return !pipeline.segmentation && pipeline.chain.size() == 1;
     }
 
-    FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table, ByteArrayOutput &out);
+    // `segmentation`: the pipeline's stage is a chain's fused table (ChainFusion.h), whose keys
+    // between keys hold where no key of this segmentation starts inside them.
+    FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table, ByteArrayOutput &out,
+                  const StageTable *segmentation = nullptr);
 
     const char *convert(const char *text, const char *end);
 
@@ -75,6 +78,7 @@ private:
     const char *asciiRun(const char *at, const char *laneEnd) const;
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
     bool matchStep(const char *&at, const Character &current, int knownLevels);
+    bool holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const;
 
     const StageTable &m_chain;
     const std::vector<StageTable> &m_normalization;
@@ -86,6 +90,8 @@ private:
     const FusedLaneTable::Ascii &m_ascii;
     char32_t m_normalizationFloor; // no normalization key starts below
     qsizetype m_lookahead;         // bytes a match step may read
+    const StageTable *m_segmentation;
+    const char *m_end = nullptr; // of the text, which a segmentation step reads up to
 };
 
 } // namespace morvelle::phrase

@@ -56,16 +56,41 @@ struct PhraseConverter::Report {
     bool wanted() const { return sources || marks || pieces; }
 };
 
+// The fused lane's view of a chain: the normalization, then the fused table as its one stage.
+struct PhraseConverter::FusedChain {
+    explicit FusedChain(const StagePipeline &pipeline)
+        : lanePipeline{pipeline.normalization, std::nullopt, 0, {*pipeline.fusedChain}, {}},
+          table(lanePipeline)
+    {
+    }
+
+    StagePipeline lanePipeline;
+    FusedLaneTable table;
+};
+
+namespace
+{
+
+bool takesLanes(PhraseLane lane)
+{
+    return lane == PhraseLane::Fused || lane == PhraseLane::Chain;
+}
+
+} // namespace
+
 PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline,
                                  PhraseLane lane)
     : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_lane(lane),
-      m_safeCut(m_pipeline),
-      m_fusedLane(lane == PhraseLane::Fused && FusedUtf8Lane::suits(m_pipeline)
-                      ? std::make_optional<FusedLaneTable>(m_pipeline)
-                      : std::nullopt),
-      m_chainLane(lane == PhraseLane::Fused && !m_fusedLane && ChainLaneTable::suits(m_pipeline)
+      m_safeCut(m_pipeline), m_fusedLane(takesLanes(lane) && FusedUtf8Lane::suits(m_pipeline)
+                                             ? std::make_optional<FusedLaneTable>(m_pipeline)
+                                             : std::nullopt),
+      m_chainLane(takesLanes(lane) && !m_fusedLane && ChainLaneTable::suits(m_pipeline)
                       ? std::make_unique<const ChainLaneTable>(m_pipeline)
                       : nullptr),
+      m_fusedChain(lane == PhraseLane::Fused && m_chainLane && m_pipeline.fusedChain &&
+                           !m_pipeline.latticeUnknownCost
+                       ? std::make_unique<const FusedChain>(m_pipeline)
+                       : nullptr),
       m_legacyTables(std::make_unique<LegacyTables>())
 {
 }
@@ -77,7 +102,11 @@ std::shared_ptr<const PhraseConverter> PhraseConverter::withLane(PhraseLane lane
 
 PhraseLane PhraseConverter::lane() const
 {
-    return m_lane == PhraseLane::Fused && !m_fusedLane && !m_chainLane ? PhraseLane::Stage : m_lane;
+    if (!takesLanes(m_lane))
+        return m_lane;
+    if (!m_fusedLane && !m_chainLane)
+        return PhraseLane::Stage;
+    return m_lane == PhraseLane::Chain && !m_chainLane ? PhraseLane::Fused : m_lane;
 }
 
 PhraseConverter::~PhraseConverter() = default;
@@ -219,15 +248,56 @@ const char *PhraseConverter::chainLanePiece(QByteArrayView text, ByteArrayOutput
         .convert(text.data(), text.data() + limit, text.data() + readable);
 }
 
+// The fused lane over a chain's fused table, and where it must stop (a key of the second stage
+// across the start of a segmentation key), the chain lane from there over a stretch; then the
+// fused lane again. The chain lane takes the end.
+const char *PhraseConverter::fusedChainPiece(QByteArrayView text, ByteArrayOutput &out) const
+{
+    const char *at = text.data();
+    const char *end = text.data() + text.size();
+    while (at < end) {
+        at = FusedUtf8Lane(m_fusedChain->lanePipeline, m_fusedChain->table, out,
+                           &*m_pipeline.segmentation)
+                 .convert(at, end);
+        const char *next = chainLaneStretch(at, end, out);
+        if (next == at)
+            break;
+        at = next;
+    }
+    return at == end ? end : chainLanePiece(QByteArrayView(at, end), out);
+}
+
+// The chain lane from `at`, as far as it must go to end a stretch (after a key of the
+// segmentation, or at a character in no key), beyond a few characters if it can; where it
+// stopped, `at` if it could not get so far.
+const char *PhraseConverter::chainLaneStretch(const char *at, const char *end,
+                                              ByteArrayOutput &out) const
+{
+    constexpr qsizetype kWindow = 4096;
+    constexpr qsizetype kStretch = 64;
+    const QByteArrayView rest(at, std::min<qsizetype>(end - at, kWindow));
+    const qsizetype readable = m_chainLane->laneLimit(rest);
+    const bool toEnd = at + readable == end;
+    const qsizetype limit =
+        toEnd ? readable : std::max<qsizetype>(0, readable - m_chainLane->lookahead());
+    if (limit == 0)
+        return at;
+    ChainLane lane(*m_chainLane, out);
+    const char *stop = lane.convert(at, at + std::min(limit, kStretch), at + readable);
+    return stop != at || limit <= kStretch ? stop : lane.convert(at, at + limit, at + readable);
+}
+
 // A whole text through the lane, and what the lane leaves through the general walks (by way
 // of `rest`); returns the offset of the first invalid byte, or -1.
 qsizetype PhraseConverter::lanePiece(QByteArrayView text, ByteArrayOutput &out,
                                      UnitBuffer<char> &rest) const
 {
-    const qsizetype from = (m_fusedLane ? FusedUtf8Lane(m_pipeline, *m_fusedLane, out)
-                                              .convert(text.data(), text.data() + text.size())
-                                        : chainLanePiece(text, out)) -
-                           text.data();
+    const char *end = text.data() + text.size();
+    const qsizetype from =
+        (m_fusedLane    ? FusedUtf8Lane(m_pipeline, *m_fusedLane, out).convert(text.data(), end)
+         : m_fusedChain ? fusedChainPiece(text, out)
+                        : chainLanePiece(text, out)) -
+        text.data();
     const Utf8Validity validity = validateUtf8(text.sliced(from), true);
     const qsizetype size = validity.errorAt >= 0 ? validity.errorAt : text.size() - from;
     rest.clear();

@@ -20,7 +20,9 @@ namespace morvelle::phrase
 // general walk.
 enum class PhraseLane {
     Fused, // FusedUtf8Lane (and FusedLegacyLane for legacy streams) where the configuration's
-           // shape suits them, each stage through its lane elsewhere
+           // shape suits them (a chain: over its fused table, ChainFusion.h), ChainLane for a
+           // chain without one, each stage through its lane elsewhere
+    Chain, // as Fused, but a chain through ChainLane even where it has a fused table
     Stage, // each stage through its lane (Utf8StageLane)
     Walk,  // each stage through the general walk alone
 };
@@ -90,6 +92,8 @@ private:
     ConversionStep utf8Step(QByteArrayView text, bool atEnd, QByteArray &out, Report *report) const;
     std::optional<ConversionStep> laneStep(QByteArrayView text, bool atEnd, QByteArray &out) const;
     const char *chainLanePiece(QByteArrayView text, ByteArrayOutput &out) const;
+    const char *fusedChainPiece(QByteArrayView text, ByteArrayOutput &out) const;
+    const char *chainLaneStretch(const char *at, const char *end, ByteArrayOutput &out) const;
     std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const;
     qsizetype lanePiece(QByteArrayView text, ByteArrayOutput &out, UnitBuffer<char> &rest) const;
 
@@ -99,6 +103,10 @@ private:
     SafeCut m_safeCut;
     std::optional<FusedLaneTable> m_fusedLane; // where the pipeline's shape suits FusedUtf8Lane
     std::unique_ptr<const ChainLaneTable> m_chainLane; // where it suits ChainLane instead
+    // A chain's fused table as the fused lane's one stage, where it has one (and ChainLane takes
+    // what that lane leaves).
+    struct FusedChain;
+    std::unique_ptr<const FusedChain> m_fusedChain;
     // The legacy lanes' tables, built once for each pair of encodings asked for.
     struct LegacyTables;
     std::unique_ptr<LegacyTables> m_legacyTables;

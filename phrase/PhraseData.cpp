@@ -97,6 +97,8 @@ StagePipeline PhraseData::pipeline(int configuration, const ConfigurationOptions
     }
     if (variant.segmentation != kNone)
         pipeline.segmentation = stage(variant.segmentation);
+    if (variant.fusedChain != kNone)
+        pipeline.fusedChain = stage(variant.fusedChain);
     pipeline.latticeUnknownCost = header.latticeUnknownCost;
     return pipeline;
 }

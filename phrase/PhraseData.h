@@ -19,6 +19,9 @@ struct StagePipeline {
     // of a character that is no word.
     std::uint32_t latticeUnknownCost = 0;
     std::vector<StageTable> chain;
+    // The segmentation and a chain of two stages folded into one table, for the fused lane of
+    // chains (ChainFusion.h); the stages above stay the reference.
+    std::optional<StageTable> fusedChain;
 };
 
 // A blob of compiled configurations (PhraseDataFormat.h), read in place. The bytes must

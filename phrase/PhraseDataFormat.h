@@ -22,7 +22,7 @@
 namespace morvelle::phrase::format
 {
 
-inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '4'};
+inline constexpr char kMagic[8] = {'M', 'V', 'P', 'H', 'R', 'S', '0', '5'};
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 // Code points >> 8: the first-character and key-character tables are two-level.
 inline constexpr std::uint32_t kBlockCount = 0x110000 >> 8;
@@ -113,6 +113,9 @@ enum NodeFlags : std::uint8_t {
     kHasEntry = 2,    // some key ends here or above: `entry` is the one chosen
     kInlineValue = 4, // `value` holds the chosen entry's UTF-8 value itself (up to 4 bytes)
     kLongEntry = 8,   // the key or value is too long for the inline lengths: read the entry
+    // The chosen key holds only in the text between the segmentation's keys: a lane may take it
+    // only where no key of the segmentation starts inside it (a chain's fused table).
+    kBetweenKeysEntry = 16,
 };
 
 // A trie node. Its children are found by code point in its open-addressed table of
@@ -173,7 +176,8 @@ inline constexpr std::uint32_t kMostPairHomes = (1u << 12) - 1;
 // A slot of a pair table: the second character of the pair (bits 0..20), the UTF-8 length of
 // the chosen value (21..24), kPairTwoCharacters (the key chosen there is the two characters,
 // not the first alone), kPairDeeper (a longer key starts with them), kPairLong (the value is
-// longer than eight bytes: walk the trie). kNoPair is an empty slot. A pair is in one of the
+// longer than eight bytes, or the key holds only between keys: walk the trie). kNoPair is an
+// empty slot. A pair is in one of the
 // kPairWindow slots from its home (pairHome()); a table of n homes has kPairWindow - 1 slots
 // more, so a window never wraps.
 using PairHead = std::uint32_t;
@@ -202,7 +206,8 @@ inline std::uint32_t pairHome(std::uint32_t second, std::uint32_t homes)
 }
 
 // A child in its parent's slots, packed (a zeroed slot is empty: no key holds NUL):
-//   head:  code point (bits 0..20), slotBits (21..25), kSlotHasEntry, kSlotLongEntry
+//   head:  code point (bits 0..20), slotBits (21..25), kSlotHasEntry, kSlotLongEntry,
+//          kSlotBetweenKeys (the chosen entry's kBetweenKeysEntry)
 //   entry: the chosen entry (bits 0..23) and its UTF-8 value's length (24..31)
 //   value: its UTF-8 value's pool offset (bits 0..23) and its key's UTF-8 length (24..31)
 // kSlotLongEntry: the lengths or offsets do not fit; read the entry.
@@ -234,6 +239,7 @@ enum SlotBits : std::uint32_t {
     kSlotBitsShift = 21,
     kSlotHasEntry = 1u << 26,
     kSlotLongEntry = 1u << 27,
+    kSlotBetweenKeys = 1u << 28,
 };
 
 struct Value {
@@ -271,6 +277,9 @@ struct Variant {
     std::uint32_t normalizationCount;
     std::uint32_t chainCount;
     std::uint32_t stageIds; // offset from the configuration's start: normalization, then chain
+    // The segmentation and the chain folded into one table (ChainFusion.h), or kNone.
+    std::uint32_t fusedChain;
+    std::uint32_t reserved;
 };
 
 inline std::uint32_t slotOf(std::uint32_t codePoint, std::uint8_t slotBits)
@@ -314,6 +323,6 @@ inline EdgeBits edgeBits(std::uint32_t slotBase, std::uint32_t codePoint, std::u
 
 static_assert(sizeof(BlobHeader) == 32 && sizeof(StageHeader) == 384 && sizeof(Node) == 16 &&
               sizeof(Slot) == 16 && sizeof(FirstBlock) == 48 && sizeof(Value) == 12 &&
-              sizeof(Entry) == 24 && sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 16);
+              sizeof(Entry) == 24 && sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 24);
 
 } // namespace morvelle::phrase::format

@@ -32,9 +32,10 @@ QByteArray writeConfiguration(const QString &name, const QString &title,
         std::vector<std::uint32_t> ids = plan.normalization;
         ids.insert(ids.end(), plan.chain.begin(), plan.chain.end());
         out.alignTo8();
-        variants[std::size_t(v)] = {plan.segmentation.value_or(kNone),
-                                    std::uint32_t(plan.normalization.size()),
-                                    std::uint32_t(plan.chain.size()), out.appendAll(ids)};
+        variants[std::size_t(v)] = {
+            plan.segmentation.value_or(kNone), std::uint32_t(plan.normalization.size()),
+            std::uint32_t(plan.chain.size()),  out.appendAll(ids),
+            plan.fusedChain.value_or(kNone),   0};
     }
     out.alignTo8();
     header.variants = out.size();

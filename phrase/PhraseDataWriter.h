@@ -19,6 +19,8 @@ struct StagePlan {
     // no word costs this much.
     std::uint32_t latticeUnknownCost = 0;
     std::vector<std::uint32_t> chain;
+    // The segmentation and the chain folded into one table (ChainFusion.h), where they were.
+    std::optional<std::uint32_t> fusedChain;
 };
 
 // Gathers stage tables (each stored once, however many configurations share it) and
@@ -44,6 +46,7 @@ public:
     // The stage tables themselves, by id, for a converter that reads them where they are (no
     // blob is made).
     std::vector<QByteArray> takeStages() { return std::move(m_stages); }
+    const QByteArray &stage(std::uint32_t id) const { return m_stages[id]; }
 
 private:
     struct ConfigurationRecord {

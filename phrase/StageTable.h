@@ -229,6 +229,8 @@ private:
         node.flags = format::kNodeExists;
         if (slot.head & format::kSlotHasEntry) {
             node.flags |= format::kHasEntry;
+            if (slot.head & format::kSlotBetweenKeys)
+                node.flags |= format::kBetweenKeysEntry;
             if (slot.head & format::kSlotLongEntry) {
                 node.flags |= format::kLongEntry;
                 node.entry = slot.entry;

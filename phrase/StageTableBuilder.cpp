@@ -249,6 +249,8 @@ Node Builder::recordOf(std::uint32_t built) const
         return node;
     const Entry written = writtenEntry(source);
     node.flags |= kHasEntry;
+    if (m_trie.onlyBetweenKeys(source))
+        node.flags |= kBetweenKeysEntry;
     node.entry = m_written[source];
     if (written.keyUtf8Length > 0xFF || written.value.utf8Length > 0xFF) {
         node.flags |= kLongEntry;
@@ -358,7 +360,8 @@ PairHead Builder::pairHeadOf(std::uint32_t second, std::uint32_t built, std::uin
     if (chosen != kNoEntry && m_trie.keyCodePoints(chosen) == 2) {
         const Entry written = writtenEntry(chosen);
         head |= kPairTwoCharacters;
-        if (written.value.utf8Length > 8) {
+        // A key between keys is checked where it matches: the trie walk does that.
+        if (written.value.utf8Length > 8 || m_trie.onlyBetweenKeys(chosen)) {
             head |= kPairLong;
         } else {
             std::memcpy(&value, poolBytes(written.value), written.value.utf8Length);
@@ -468,6 +471,8 @@ Slot Builder::packSlot(std::uint32_t codePoint, std::uint32_t built) const
         return slot;
     const Entry written = writtenEntry(m_trie.chosen(built));
     slot.head |= kSlotHasEntry;
+    if (node.flags & kBetweenKeysEntry)
+        slot.head |= kSlotBetweenKeys;
     const bool fits = !(node.flags & kLongEntry) && node.entry < (1u << 24) &&
                       written.value.utf8Offset < (1u << 24);
     if (!fits) {

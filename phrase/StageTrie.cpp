@@ -63,20 +63,26 @@ struct StageTrie::PolicyNode {
 namespace
 {
 
-// Numbers the leaves, one number for each lexicon however often it appears.
-StageTrie::PolicyNode numberLeaves(const DictionaryTree &tree, std::vector<const Lexicon *> &leaves)
+// Numbers the leaves, one number for each lexicon however often it appears; a lexicon is only
+// between keys where any of its leaves says so.
+StageTrie::PolicyNode numberLeaves(const DictionaryTree &tree, std::vector<const Lexicon *> &leaves,
+                                   std::vector<bool> &onlyBetweenKeys)
 {
     StageTrie::PolicyNode node;
     node.policy = tree.policy;
     if (!tree.isGroup()) {
         const auto known = std::find(leaves.begin(), leaves.end(), tree.lexicon.get());
         node.leaf = int(known - leaves.begin());
-        if (known == leaves.end())
+        if (known == leaves.end()) {
             leaves.push_back(tree.lexicon.get());
+            onlyBetweenKeys.push_back(false);
+        }
+        if (tree.onlyBetweenKeys)
+            onlyBetweenKeys[std::size_t(node.leaf)] = true;
         return node;
     }
     for (const DictionaryTree &child : tree.children)
-        node.children.push_back(numberLeaves(child, leaves));
+        node.children.push_back(numberLeaves(child, leaves, onlyBetweenKeys));
     return node;
 }
 
@@ -129,11 +135,12 @@ private:
 StageTrie::StageTrie(const DictionaryTree &tree)
 {
     std::vector<const Lexicon *> leaves;
-    const PolicyNode policy = numberLeaves(tree, leaves);
+    std::vector<bool> onlyBetweenKeys;
+    const PolicyNode policy = numberLeaves(tree, leaves, onlyBetweenKeys);
     std::uint32_t sources = 0;
-    for (const Lexicon *lexicon : leaves) {
-        m_leaves.push_back({lexicon, sources});
-        sources += std::uint32_t(lexicon->size());
+    for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+        m_leaves.push_back({leaves[leaf], sources, onlyBetweenKeys[leaf]});
+        sources += std::uint32_t(leaves[leaf]->size());
     }
     m_keyCodePoints.assign(sources, 0);
     build(policy);

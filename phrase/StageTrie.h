@@ -62,6 +62,8 @@ public:
         return leaf.lexicon->value(source - leaf.firstSource, k);
     }
     std::uint32_t keyCodePoints(std::uint32_t source) const { return m_keyCodePoints[source]; }
+    // Whether the entry's dictionary holds only between a segmentation's keys.
+    bool onlyBetweenKeys(std::uint32_t source) const { return leafOf(source).onlyBetweenKeys; }
     // After this, key() and value() must not be called: the lexicons may be gone.
     void forgetLexicons();
 
@@ -69,6 +71,7 @@ private:
     struct Leaf {
         const Lexicon *lexicon;
         std::uint32_t firstSource;
+        bool onlyBetweenKeys;
     };
     struct DepthFirst;
 

@@ -3,7 +3,7 @@
 // offered again at the front of the next block.
 //
 //   phrase-convert [-c NAME|FILE] [--include-tofu-risk-dictionaries] [--ambiguities]
-//                  [--block BYTES] [--utf16] [--lane fused|stage|walk] < in > out
+//                  [--block BYTES] [--utf16] [--lane fused|chain|stage|walk] < in > out
 //
 // --ambiguities writes the reference's JSON lines instead of the text; --utf16 converts
 // through convertUtf16() (decoding and encoding around it), to measure and check that path;
@@ -41,8 +41,8 @@ struct Options {
 bool parseLane(const std::string &name, PhraseLane &lane)
 {
     for (const auto &[known, value] :
-         {std::pair{"fused", PhraseLane::Fused}, std::pair{"stage", PhraseLane::Stage},
-          std::pair{"walk", PhraseLane::Walk}}) {
+         {std::pair{"fused", PhraseLane::Fused}, std::pair{"chain", PhraseLane::Chain},
+          std::pair{"stage", PhraseLane::Stage}, std::pair{"walk", PhraseLane::Walk}}) {
         if (name == known) {
             lane = value;
             return true;
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [-c NAME|FILE] [--include-tofu-risk-dictionaries] "
-                     "[--ambiguities] [--block BYTES] [--utf16] [--lane fused|stage|walk] "
+                     "[--ambiguities] [--block BYTES] [--utf16] [--lane fused|chain|stage|walk] "
                      "< in > out\n",
                      argv[0]);
         return 2;

@@ -27,7 +27,7 @@ QByteArray compile(const QString &assets, const QStringList &dataFolders, const 
 {
     ConfigurationReader reader(QStringList{assets} + dataFolders);
     PhraseDataWriter writer;
-    ConfigurationCompiler compiler(writer);
+    ConfigurationCompiler compiler(writer, ConfigurationCompiler::ChainFusion::Always);
     for (const QString &argument : names) {
         const bool isPath = argument.endsWith(QStringLiteral(".json"));
         const QString name = isPath ? QFileInfo(argument).completeBaseName() : argument;

@@ -166,13 +166,31 @@ QByteArray keysText(const Converter &converter, int count)
     return text.toUtf8();
 }
 
-// The lanes to hold against the walk where the configuration takes them.
+// The lanes to hold against the walk where the configuration takes them: a chain with a fused
+// table takes the chain lane too, where it is switched off.
 void addLaneRows(const QString &name, const Converter &converter,
                  const std::function<void(const QByteArray &, const Converter &)> &add)
 {
     add(name.toUtf8() + " stage lane", converter->withLane(PhraseLane::Stage));
     if (converter->lane() == PhraseLane::Fused)
         add(name.toUtf8() + " fused lane", converter);
+    if (converter->pipeline().fusedChain)
+        add(name.toUtf8() + " chain lane", converter->withLane(PhraseLane::Chain));
+}
+
+// Lines of the fused-chain fixture's corners, each with other neighbours, some run together.
+QByteArray fusedChainCorners(qsizetype bytes)
+{
+    const QStringList pieces = {"子寅卯辰", "子寅卯午", "丑寅卯",   "孑寅",   "卯卯",
+                                "午子寅",   "子未申",   "子寅卯未", "寅卯辰", "卯辰"};
+    QString text;
+    for (int k = 0; text.size() * 3 < bytes; ++k) {
+        text += pieces[k % pieces.size()] + pieces[(k * 7 + 3) % pieces.size()];
+        text += k % 3 == 0 ? QStringLiteral("，") : k % 3 == 1 ? QStringLiteral(" ") : QString();
+        if (k % 11 == 10)
+            text += u'\n';
+    }
+    return text.toUtf8();
 }
 
 // The configurations the sequence table runs: the standard ones of both directions and of a
@@ -233,12 +251,20 @@ private slots:
                     [&](const QByteArray &row, const Converter &converter) {
                         QTest::newRow(row.constData()) << converter << corners;
                     });
+        const QByteArray fusedCorners = fusedChainCorners(70000);
+        addLaneRows("fused-chain.json", fixtureConverter("fused-chain.json"),
+                    [&](const QByteArray &row, const Converter &converter) {
+                        QTest::newRow(row.constData()) << converter << fusedCorners;
+                    });
         // A lattice's keys are its words: the phrases among them, and words holding phrases.
         for (const char *name :
              {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp", "s2tw+", "s2twp+"}) {
             const Converter converter = embedded(name);
-            QTest::addRow("%s over its segmentation's keys", name)
-                << converter << keysText(converter, 30000);
+            const QByteArray keys = keysText(converter, 30000);
+            QTest::addRow("%s over its segmentation's keys", name) << converter << keys;
+            if (converter->pipeline().fusedChain)
+                QTest::addRow("%s over its segmentation's keys, chain lane", name)
+                    << converter->withLane(PhraseLane::Chain) << keys;
         }
     }
 
@@ -252,6 +278,27 @@ private slots:
         QCOMPARE(whole(*lane, text), expected);
         for (const qsizetype block : {qsizetype(65536), qsizetype(4097)})
             QCOMPARE(inBlocks(*lane, text, block), expected);
+    }
+
+    // The chains that fold into one table have it, so that their fused lane is what runs (and
+    // what the rows above hold against the walk); the reverse chains take the chain lane.
+    void chainsAreFused_data()
+    {
+        QTest::addColumn<Converter>("converter");
+        QTest::addColumn<bool>("fused");
+        for (const char *name : {"s2tw", "s2twp", "s2hk", "s2hkp"})
+            QTest::newRow(name) << embedded(name) << true;
+        QTest::newRow("fused-chain.json") << fixtureConverter("fused-chain.json") << true;
+        for (const char *name : {"tw2s", "s2tw+"})
+            QTest::newRow(name) << embedded(name) << false;
+    }
+
+    void chainsAreFused()
+    {
+        QFETCH(Converter, converter);
+        QFETCH(bool, fused);
+        QCOMPARE(converter->pipeline().fusedChain.has_value(), fused);
+        QCOMPARE(converter->lane(), PhraseLane::Fused);
     }
 
     // One other sequence in long text: invalid ones are found where they start, with all before
@@ -289,6 +336,10 @@ private slots:
             {"an IDS, then a compatibility ideograph",
              {QStringLiteral("⿰氵一二\uF900").toUtf8(), true}},
             {"a later stage's phrase", {QStringLiteral("鼠标软件内存").toUtf8(), true}},
+            // Where a later stage's phrase would run into a segmentation key: the segment ends
+            // first (打开 of 已经打开了, whose 开了 is a key).
+            {"a later stage's phrase cut by a key",
+             {QStringLiteral("已经打开了两个伪文件系统").toUtf8(), true}},
         };
         for (const auto &[configuration, converter] : sequenceConfigurations()) {
             for (const auto &[name, sequence] : sequences)
