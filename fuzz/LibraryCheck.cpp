@@ -139,12 +139,15 @@ std::string checkLibraryCase(const unsigned char *data, std::size_t size)
             opened.emplace_back(morvelle_open(all[k].id, nullptr), morvelle_close);
         return opened;
     }();
-    morvelle_converter *c = converters[(data[0] & 0x7F) % converters.size()].get();
+    std::size_t count = 0;
+    const morvelle_conversion *listed = morvelle_conversions(&count);
+    const std::size_t chosen = (data[0] & 0x7F) % converters.size();
+    morvelle_converter *c = converters[chosen].get();
     if (!c)
         return "a listed conversion does not open";
-    // The records of streams are not compared: those of s2tw+ and s2twp+ still differ from the
-    // whole text's where a piece ends inside a marked phrase.
-    constexpr bool records = false;
+    // The first byte's top bit asks for the --ambiguities records instead of the text (of
+    // phrase-level conversions: the others have none to give).
+    const bool records = (data[0] & 0x80) != 0 && listed[chosen].phrase_level;
     const std::string text(reinterpret_cast<const char *>(data) + 3, size - 3);
 
     const Outcome whole = convertWhole(c, records, text);

@@ -13,8 +13,9 @@ namespace morvelle
 // the text and showing its first candidate. Returns an empty string when all holds, else what
 // differs.
 //
-// The first byte picks the conversion (the listed ones in turn, its top bit aside); the next
-// two give the pieces' sizes, used in turn (0 feeds an empty piece; two zeros, the text as one
+// The first byte picks the conversion (the listed ones in turn, its top bit aside) and, by its
+// top bit, the --ambiguities records instead of the text for a phrase-level one; the next two
+// give the pieces' sizes, used in turn (0 feeds an empty piece; two zeros, the text as one
 // piece); the rest is the text.
 std::string checkLibraryCase(const unsigned char *data, std::size_t size);
 

@@ -41,11 +41,14 @@ public:
     }
 
     // Cuts the text into segments, in order, covering it whole. `fixedEnd`: where the text that
-    // cannot change any more ends (kUnbounded when the input ends with it). Returns where the
-    // settled segments end: those that end there or before are what they would be whatever
-    // follows the text, and converting the text from there on alone gives what follows.
+    // cannot change any more ends (kUnbounded when the input ends with it). `places`, if given,
+    // gets the settled places no word spans, in order: reading the text from one of them on
+    // alone gives the same reading from there as the whole. Returns where the settled reading
+    // ends (the last of those places, or the text's end when the input ends): the cuts between
+    // segments before it are what they would be whatever follows the text. A cut there is
+    // settled only after a chosen phrase; a run that ends there may still go on.
     qsizetype segment(const Unit *text, const Unit *end, qsizetype fixedEnd,
-                      std::vector<Segment> &segments)
+                      std::vector<Segment> &segments, std::vector<qsizetype> *places = nullptr)
     {
         segments.clear();
         m_text = text;
@@ -54,6 +57,7 @@ public:
         m_open = false;
         m_fixedEnd = fixedEnd;
         m_apart.clear();
+        m_noteApart = places || fixedEnd != kUnbounded;
         const Unit *at = text;
         bool inWord = at < end && m_words.occursInKey(Codec::decode(at, end).codePoint);
         while (at < end) {
@@ -69,13 +73,19 @@ public:
                 const auto character = Codec::decode(at, end);
                 if (m_words.occursInKey(character.codePoint))
                     break;
+                if (m_noteApart)
+                    noteApart(at - text, at - text);
                 at += character.length;
             }
             noteApart(at - text, at - text);
         }
         if (m_runStart < end - text)
             segments.push_back({m_runStart, end - text});
-        return fixedEnd == kUnbounded ? end - text : settledEnd();
+        if (places)
+            places->assign(m_apart.cbegin(), m_apart.cend());
+        if (fixedEnd == kUnbounded)
+            return end - text;
+        return m_apart.empty() ? 0 : m_apart.back();
     }
 
     // A stretch of words that nothing cuts apart is cut after this many characters, so that a
@@ -298,24 +308,8 @@ private:
     void noteApart(qsizetype at, qsizetype looked)
     {
         noteLooked(looked);
-        if (!m_open && m_fixedEnd != kUnbounded)
+        if (!m_open && m_noteApart && (m_apart.empty() || m_apart.back() < at))
             m_apart.push_back(at);
-    }
-
-    // The last end of a segment that is also a settled place no word spans: there the next
-    // conversion can start afresh.
-    qsizetype settledEnd() const
-    {
-        auto apart = m_apart.crbegin();
-        for (auto segment = m_segments->crbegin(); segment != m_segments->crend(); ++segment) {
-            while (apart != m_apart.crend() && *apart > segment->end)
-                ++apart;
-            if (apart == m_apart.crend())
-                return 0;
-            if (*apart == segment->end)
-                return segment->end;
-        }
-        return 0;
     }
 
     const StageTable &m_words;
@@ -326,6 +320,7 @@ private:
     qsizetype m_fixedEnd = kUnbounded;
     qsizetype m_pastBlock = kUnbounded; // of the window decoded, where its block ends there
     bool m_open = false;
+    bool m_noteApart = false;          // whether the places below are wanted
     std::vector<qsizetype> m_apart;    // settled places no word spans, in order
     std::vector<std::size_t> m_forced; // where the block's reading was cut by force
     std::vector<char32_t> m_codePoints;

@@ -419,13 +419,12 @@ qsizetype PhraseConverter::traceToSafeCut(const typename Codec::Unit *text, qsiz
     PipelineTrace<Codec> trace(m_pipeline);
     UnitBuffer<typename Codec::Unit> traced;
     const auto result = trace.trace(text, text + size, false, traced);
-    std::size_t settled = 0;
+    const std::size_t settled = result.settledPieces;
     qsizetype cut = 0;
     qsizetype outputCut = 0;
-    while (settled < result.pieces.size() && result.pieces[settled].final) {
-        cut += result.pieces[settled].source;
-        outputCut += result.pieces[settled].target;
-        ++settled;
+    for (std::size_t k = 0; k < settled; ++k) {
+        cut += result.pieces[k].source;
+        outputCut += result.pieces[k].target;
     }
     const qsizetype outputOffset = out.size();
     out.append(traced.data(), outputCut);

@@ -32,6 +32,9 @@ public:
     struct Result {
         ConversionRuns pieces; // input to output: every walk has a boundary between two pieces
         std::vector<Ambiguity> ambiguities;
+        // How many of the pieces are settled: converting the text after them on its own gives
+        // what follows them (all of them when the input ends).
+        std::size_t settledPieces = 0;
     };
 
     explicit PipelineTrace(const StagePipeline &pipeline) : m_pipeline(pipeline) {}
@@ -58,6 +61,7 @@ public:
         }
         result.pieces =
             normalization.empty() ? std::move(chainRuns) : composeRuns(normalization, chainRuns);
+        result.settledPieces = settledPieces(result.pieces, normalization, inputEnds);
         return result;
     }
 
@@ -175,23 +179,70 @@ private:
         return runs;
     }
 
-    // The lattice's segments, each one run; settled where the lattice says so.
+    // The lattice's segments, a run each, cut further at the places the reading can be picked
+    // up from (so that a stream can stop inside a long run of words). A segment is settled when
+    // it ends before the settled reading's end, or is a chosen phrase that ends there: a run
+    // that ends there may go on, and a later stage's key may then span the place.
     ConversionRuns latticeSegment(const Unit *text, qsizetype size)
     {
         LatticeSegmentation<Codec> lattice(*m_pipeline.segmentation, m_pipeline.latticeUnknownCost);
         std::vector<typename LatticeSegmentation<Codec>::Segment> segments;
         const qsizetype settled = lattice.segment(
             text, text + size,
-            m_normalizedFixed == kUnbounded ? lattice.kUnbounded : m_normalizedFixed, segments);
+            m_normalizedFixed == kUnbounded ? lattice.kUnbounded : m_normalizedFixed, segments,
+            &m_restarts);
         ConversionRuns runs;
         m_segments.clear();
+        auto restart = m_restarts.cbegin();
         for (const auto &segment : segments) {
-            const bool final = segment.end <= settled;
-            const qsizetype length = segment.end - segment.start;
-            runs.push_back({length, length, false, final});
+            const bool final = segment.end < settled ||
+                               (segment.end == settled && segment.phrase != format::kNone);
             m_segments.push_back({segment.start, segment.end, final, std::min(settled, size)});
+            qsizetype at = segment.start;
+            for (; restart != m_restarts.cend() && *restart < segment.end; ++restart) {
+                if (*restart <= at)
+                    continue;
+                runs.push_back({*restart - at, *restart - at, false, *restart <= settled});
+                at = *restart;
+            }
+            runs.push_back({segment.end - at, segment.end - at, false, final});
         }
         return runs;
+    }
+
+    // The final pieces from the start; for a lattice, only up to a place its reading can be
+    // picked up from (a cut after a phrase that a word spans would lose that word).
+    std::size_t settledPieces(const ConversionRuns &pieces, const ConversionRuns &normalization,
+                              bool inputEnds) const
+    {
+        const bool lattice = m_pipeline.segmentation && m_pipeline.latticeUnknownCost;
+        std::size_t settled = 0;
+        qsizetype input = 0;
+        // Where the pieces end in the normalized text, and how much of the normalization's
+        // runs that takes.
+        qsizetype normalized = 0;
+        qsizetype normalizationInput = 0;
+        std::size_t normalizationRun = 0;
+        auto restart = m_restarts.cbegin();
+        for (std::size_t k = 0; k < pieces.size() && pieces[k].final; ++k) {
+            if (!lattice || inputEnds) {
+                settled = k + 1;
+                continue;
+            }
+            input += pieces[k].source;
+            if (normalization.empty())
+                normalized = input;
+            for (; normalizationRun < normalization.size() && normalizationInput < input;
+                 ++normalizationRun) {
+                normalizationInput += normalization[normalizationRun].source;
+                normalized += normalization[normalizationRun].target;
+            }
+            while (restart != m_restarts.cend() && *restart < normalized)
+                ++restart;
+            if (restart != m_restarts.cend() && *restart == normalized)
+                settled = k + 1;
+        }
+        return settled;
     }
 
     void traceSegment(const Unit *normalized, const Segment &segment, UnitBuffer<Unit> &out,
@@ -253,6 +304,8 @@ private:
     qsizetype m_normalizedFixed = kUnbounded;
     UnitBuffer<Unit> m_scratch[3];
     std::vector<Segment> m_segments;
+    // Of a lattice's reading: the settled places no word spans, in the normalized text.
+    std::vector<qsizetype> m_restarts;
 };
 
 } // namespace morvelle::phrase

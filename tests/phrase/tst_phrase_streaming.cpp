@@ -1,7 +1,9 @@
 // A phrase conversion offered in pieces, as a stream converter offers it, equals the
-// conversion of the whole however the text is cut, in both encodings; what a call reports
-// besides its output (where pieces came from, the marked ambiguities, the first invalid byte).
+// conversion of the whole however the text is cut, in both encodings, and so do its
+// --ambiguities records; what a call reports besides its output (where pieces came from, the
+// marked ambiguities, the first invalid byte).
 
+#include "AmbiguityRecordWriter.h"
 #include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
 #include "KernelRows.h"
@@ -21,6 +23,16 @@ namespace
 std::shared_ptr<const PhraseConverter> embedded(const char *name)
 {
     return embeddedConverter(QString::fromLatin1(name), {});
+}
+
+// The --ambiguities records of the text offered in pieces ending at each of `cuts`.
+QByteArray streamRecords(const std::shared_ptr<const PhraseConverter> &converter,
+                         const QByteArray &text, const std::vector<qsizetype> &cuts)
+{
+    AmbiguityRecordWriter writer(converter);
+    return convertInPieces(text, cuts, [&](const QByteArray &held, bool atEnd, QByteArray &out) {
+        return writer.write(held, atEnd, out).consumed;
+    });
 }
 
 void addCutRows()
@@ -44,8 +56,18 @@ void addCutRows()
     // Words that the lattice reads otherwise than longest match would, with nothing between
     // them to cut at.
     const QString words = QStringLiteral("此系统开头发现是只能相冲突对表格天后过期头发干燥");
-    for (const char *name : {"s2tw+", "s2twp+"})
+    // Traditional characters in no word of the lattice but in keys of the chain's second stage
+    // (內存 → 記憶體, 銷燬 → 銷毀): a place no word spans is no place to cut a run there.
+    const QString traditional = QStringLiteral("此系统的內存銷燬了內存头发內存发展銷燬");
+    // Words that always overlap, so that the reading is cut by force, here inside a phrase: a
+    // stream must go on from a place no word spans, not from after the phrase before it.
+    const QString forced = QStringLiteral("发") + QStringLiteral("头发").repeated(150);
+    for (const char *name : {"s2tw+", "s2twp+"}) {
         QTest::addRow("%s lattice words", name) << embedded(name) << words;
+        QTest::addRow("%s later keys across the lattice's places", name)
+            << embedded(name) << traditional;
+        QTest::addRow("%s a cut by force inside a phrase", name) << embedded(name) << forced;
+    }
     const auto normalized = loadConfigurationFile(fixture(QStringLiteral("normalized.json")), {});
     QTest::newRow("normalization then longest keys") << normalized << QStringLiteral("xbcxbxaxab");
     const auto segmented = loadConfigurationFile(fixture(QStringLiteral("values.json")), {});
@@ -80,6 +102,24 @@ private slots:
         QCOMPARE(streamUtf8(*converter, bytes, everyByte), whole);
     }
 
+    // Which pieces are ambiguous, and so the records, come from the text alone too.
+    void recordsCutAnywhere_data() { addCutRows(); }
+
+    void recordsCutAnywhere()
+    {
+        QFETCH(std::shared_ptr<const PhraseConverter>, converter);
+        QFETCH(QString, text);
+        const QByteArray bytes = text.toUtf8();
+        const QByteArray whole = streamRecords(converter, bytes, {});
+        // Not at the end: that cut would end the stream twice, with two end records.
+        for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+            QCOMPARE(streamRecords(converter, bytes, {cut}), whole);
+        std::vector<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut)
+            everyByte.push_back(cut);
+        QCOMPARE(streamRecords(converter, bytes, everyByte), whole);
+    }
+
     void utf16CutAnywhere_data() { addCutRows(); }
 
     void utf16CutAnywhere()
@@ -104,22 +144,32 @@ private slots:
     }
 
     // With no quick place to cut, the converter still stops short of the end only by what the
-    // longest key could still reach.
+    // longest key could still reach: inside a long run of the lattice's words too.
     void progressesWithoutQuickCuts_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("longest match") << QStringLiteral("s2twp");
-        QTest::newRow("lattice") << QStringLiteral("s2twp+");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("converted");
+        QTest::newRow("longest match")
+            << QStringLiteral("s2twp") << QStringLiteral("头发") << QStringLiteral("頭髮");
+        QTest::newRow("lattice, phrases")
+            << QStringLiteral("s2twp+") << QStringLiteral("头发") << QStringLiteral("頭髮");
+        QTest::newRow("lattice, a later key in the run")
+            << QStringLiteral("s2twp+") << QStringLiteral("內存") << QStringLiteral("記憶體");
     }
 
     void progressesWithoutQuickCuts()
     {
         QFETCH(QString, name);
-        const QByteArray dense = QStringLiteral("头发").repeated(20000).toUtf8();
+        QFETCH(QString, word);
+        QFETCH(QString, converted);
+        const QByteArray dense = word.repeated(20000).toUtf8();
         QByteArray out;
         const ConversionStep step = embeddedConverter(name, {})->convertUtf8(dense, false, out);
         QVERIFY2(step.consumed > dense.size() - 200, qPrintable(QString::number(step.consumed)));
-        QCOMPARE(out, QStringLiteral("頭髮").repeated(int(step.consumed / 6)).toUtf8());
+        const qsizetype wordBytes = word.toUtf8().size();
+        QCOMPARE(step.consumed % wordBytes, qsizetype(0));
+        QCOMPARE(out, converted.repeated(int(step.consumed / wordBytes)).toUtf8());
     }
 
     void reportsInvalidUtf8_data()
