@@ -2,10 +2,15 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
 
 namespace morvelle::phrase
 {
@@ -21,6 +26,7 @@ public:
 
     void alignTo8()
     {
+        makeRoom(8);
         while (m_bytes.size() % 8 != 0)
             m_bytes.append('\0');
     }
@@ -28,6 +34,7 @@ public:
     template <typename T> std::uint32_t append(const T &record)
     {
         const std::uint32_t at = size();
+        makeRoom(sizeof record);
         m_bytes.append(reinterpret_cast<const char *>(&record), sizeof record);
         return at;
     }
@@ -35,6 +42,7 @@ public:
     template <typename T> std::uint32_t appendAll(const std::vector<T> &records)
     {
         const std::uint32_t at = size();
+        makeRoom(records.size() * sizeof(T));
         if (!records.empty())
             m_bytes.append(reinterpret_cast<const char *>(records.data()),
                            qsizetype(records.size() * sizeof(T)));
@@ -44,6 +52,7 @@ public:
     std::uint32_t appendBytes(QByteArrayView bytes)
     {
         const std::uint32_t at = size();
+        makeRoom(std::size_t(bytes.size()));
         m_bytes.append(bytes);
         return at;
     }
@@ -60,7 +69,21 @@ public:
     template <typename T> std::uint32_t appendZeroed(std::size_t count)
     {
         const std::uint32_t at = size();
-        m_bytes.resize(m_bytes.size() + qsizetype(count * sizeof(T)), '\0');
+        makeRoom(count * sizeof(T));
+        m_bytes.resize(m_bytes.size() + qsizetype(count * sizeof(T)));
+        populate(at, count * sizeof(T));
+        std::memset(m_bytes.data() + at, 0, count * sizeof(T));
+        return at;
+    }
+
+    // Room for `count` records that the caller writes whole with patch() before anything reads
+    // them: a large section is then written only once, not zeroed first.
+    template <typename T> std::uint32_t appendRoom(std::size_t count)
+    {
+        const std::uint32_t at = size();
+        makeRoom(count * sizeof(T));
+        m_bytes.resize(m_bytes.size() + qsizetype(count * sizeof(T))); // left as it is
+        populate(at, count * sizeof(T));
         return at;
     }
 
@@ -80,6 +103,33 @@ public:
     QByteArray take() { return std::move(m_bytes); }
 
 private:
+    // A large section about to be written gets its pages in one call where the system offers
+    // that, rather than one fault a page; only a hint, whatever its outcome.
+    void populate(std::uint32_t at, std::size_t bytes)
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+        constexpr std::uintptr_t kPage = 4096;
+        if (bytes < (std::size_t(1) << 20))
+            return;
+        const auto start = reinterpret_cast<std::uintptr_t>(m_bytes.data() + at);
+        const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+        (void)at;
+        (void)bytes;
+#endif
+    }
+    // Grows by reserving, twice as much each time: an append beyond the room would copy the
+    // whole blob into a new one, where reserving lets the allocator extend it in place.
+    void makeRoom(std::size_t bytes)
+    {
+        const qsizetype wanted = m_bytes.size() + qsizetype(bytes);
+        if (wanted > m_bytes.capacity())
+            m_bytes.reserve(std::max(wanted, 2 * m_bytes.capacity()));
+    }
+
     QByteArray m_bytes;
 };
 

@@ -94,8 +94,9 @@ std::vector<LexiconEntry> Lexicon::entries() const
     return all;
 }
 
-void Lexicon::Builder::reserve(qsizetype entries, qsizetype values)
+void Lexicon::Builder::reserve(qsizetype entries, qsizetype values, qsizetype bytes)
 {
+    m_lexicon.m_bytes.reserve(bytes);
     m_lexicon.m_items.reserve(std::size_t(entries));
     m_lexicon.m_values.reserve(std::size_t(values));
 }
@@ -109,14 +110,29 @@ qsizetype Lexicon::Builder::append(QByteArrayView text)
 
 void Lexicon::Builder::addEntry(qsizetype keyOffset, qsizetype keyLength)
 {
+    // Whether each key comes after the one before, as readers of sorted files find them: then
+    // finish() need neither sort nor look for a key twice.
+    if (m_rising && !m_lexicon.m_items.empty()) {
+        const Item &last = m_lexicon.m_items.back();
+        const QByteArrayView bytes(m_lexicon.m_bytes);
+        m_rising = bytes.sliced(last.key, last.keyLength) < bytes.sliced(keyOffset, keyLength);
+    }
+    m_valuesOf = m_lexicon.m_items.size();
     m_lexicon.m_items.push_back({std::uint32_t(keyOffset), std::uint32_t(m_lexicon.m_values.size()),
                                  std::uint16_t(keyLength), 0});
+}
+
+void Lexicon::Builder::startValuesOf(qsizetype entry)
+{
+    m_valuesOf = std::size_t(entry);
+    m_lexicon.m_items[m_valuesOf].firstValue = std::uint32_t(m_lexicon.m_values.size());
+    m_lexicon.m_items[m_valuesOf].valueCount = 0;
 }
 
 void Lexicon::Builder::addValue(qsizetype offset, qsizetype length)
 {
     m_lexicon.m_values.push_back({std::uint32_t(offset), std::uint32_t(length)});
-    ++m_lexicon.m_items.back().valueCount;
+    ++m_lexicon.m_items[m_valuesOf].valueCount;
 }
 
 Lexicon::Builder::Result Lexicon::Builder::finish() &&
@@ -134,6 +150,8 @@ Lexicon::Builder::Result Lexicon::Builder::finish() &&
         return order != 0 ? order < 0 : a.key < b.key;
     };
     std::vector<Item> &items = lexicon.m_items;
+    if (m_rising)
+        return {std::move(lexicon), std::nullopt};
     if (!std::is_sorted(items.begin(), items.end(), inOrder))
         std::sort(items.begin(), items.end(), inOrder);
     std::optional<Duplicate> duplicate;

@@ -84,13 +84,16 @@ class Lexicon::Builder
 public:
     explicit Builder(QByteArray bytes = {}) : m_lexicon() { m_lexicon.m_bytes = std::move(bytes); }
 
-    void reserve(qsizetype entries, qsizetype values);
+    void reserve(qsizetype entries, qsizetype values, qsizetype bytes = 0);
     // Appends to the bytes; returns where it went.
     qsizetype append(QByteArrayView text);
     const QByteArray &bytes() const { return m_lexicon.m_bytes; }
 
     void addEntry(qsizetype keyOffset, qsizetype keyLength);
-    // A value of the entry added last.
+    QByteArrayView key(qsizetype entry) const { return m_lexicon.key(entry); }
+    // The values added from now on are those of `entry` (by default, of the entry added last);
+    // each entry's values are added together.
+    void startValuesOf(qsizetype entry);
     void addValue(qsizetype offset, qsizetype length);
 
     // Two entries of one key: the byte offsets of their keys, the earlier insertion first.
@@ -102,6 +105,8 @@ public:
 
 private:
     Lexicon m_lexicon;
+    std::size_t m_valuesOf = 0; // the entry addValue() adds to
+    bool m_rising = true;       // every key so far after the one before
 };
 
 struct Lexicon::Builder::Result {

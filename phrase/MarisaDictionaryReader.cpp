@@ -2,9 +2,13 @@
 
 #include "ConfigurationError.h"
 #include "MarisaTrie.h"
+#include "Prefetch.h"
+#include "Utf8Validation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace morvelle::phrase
@@ -23,6 +27,7 @@ public:
     ValueCursor(QByteArrayView bytes, const QString &fileName) : m_bytes(bytes), m_file(fileName) {}
 
     qsizetype at() const { return m_at; }
+    QByteArrayView bytes() const { return m_bytes; }
     void seek(qsizetype at) { m_at = at; }
 
     template <typename Integer> Integer read()
@@ -49,6 +54,29 @@ private:
     qsizetype m_at = 0;
 };
 
+// Whether every key and value of a lexicon read without checks is sound: the text of them all
+// is valid UTF-8 without NUL, and none of them begins inside a character (so each ends where a
+// character does, too), and no key is empty.
+class Soundness
+{
+public:
+    void add(QByteArrayView text, bool isKey)
+    {
+        if (text.isEmpty())
+            m_sound = m_sound && !isKey;
+        else
+            m_sound = m_sound && (static_cast<unsigned char>(text.front()) & 0xC0) != 0x80;
+    }
+    void fail() { m_sound = false; }
+    bool holds(const QByteArray &text) const
+    {
+        return m_sound && !text.contains('\0') && isValidUtf8(text);
+    }
+
+private:
+    bool m_sound = true;
+};
+
 // The values section: a count of keys, a pool of NUL-terminated values, then for each key (by
 // its id in the trie) a count of values and each one's length in the pool, NUL included.
 class ValueSection
@@ -69,6 +97,7 @@ public:
         for (std::uint32_t item = 0; item < itemCount; ++item) {
             m_records.push_back({std::uint32_t(m_cursor.at()), std::uint32_t(poolAt)});
             const auto count = m_cursor.read<std::uint16_t>();
+            m_values += count;
             for (std::uint16_t k = 0; k < count; ++k) {
                 const auto length = m_cursor.read<std::uint16_t>();
                 if (length == 0 || length > m_pool.size() - poolAt ||
@@ -80,25 +109,44 @@ public:
     }
 
     std::size_t count() const { return m_records.size(); }
+    // Key `id`'s record, then (once that is at hand) its values, asked for ahead.
+    void prefetchRecord(std::size_t id) const { prefetch(&m_records[id]); }
+    void prefetchValues(std::size_t id) const
+    {
+        prefetch(m_cursor.bytes().data() + m_records[id].counts);
+        prefetch(m_pool.data() + m_records[id].pool);
+    }
+    qsizetype valueCount() const { return m_values; }
     QByteArrayView pool() const { return m_pool; }
 
-    // Adds the values of key `id` to the entry the builder added last; a value ends at its first
-    // NUL, as the format's own reader has it. The pool is at offset 0 of the builder's bytes.
-    void addValues(std::size_t id, QByteArrayView key, Lexicon::Builder &builder)
+    // Adds the values of key `id` to the builder's entry of it, their bytes copied into the
+    // lexicon's, so that a lexicon read in the order of its keys reads its values in that order
+    // too; a value ends at its first NUL, as the format's own reader has it. Each value is
+    // checked as it comes, or, given `deferred`, left for it to judge.
+    void addValues(std::size_t id, QByteArrayView key, Lexicon::Builder &builder,
+                   Soundness *deferred)
     {
         const Record record = m_records[id];
         m_cursor.seek(record.counts);
         const auto count = m_cursor.read<std::uint16_t>();
-        if (count == 0)
+        if (count == 0) {
+            if (deferred) {
+                deferred->fail();
+                return;
+            }
             fail(QStringLiteral("key \"%1\" has no value").arg(QString::fromUtf8(key)));
+        }
         qsizetype poolAt = record.pool;
         for (std::uint16_t k = 0; k < count; ++k) {
             const auto length = m_cursor.read<std::uint16_t>();
-            const QByteArrayView stored = m_pool.sliced(poolAt, length);
-            const QByteArrayView value = stored.first(stored.indexOf('\0'));
-            if (const QString fault = Lexicon::faultInValue(key, value); !fault.isEmpty())
+            const char *const stored = m_pool.data() + poolAt;
+            const QByteArrayView value(stored, std::find(stored, stored + length, '\0'));
+            if (deferred) {
+                deferred->add(value, false);
+            } else if (const QString fault = Lexicon::faultInValue(key, value); !fault.isEmpty()) {
                 fail(fault);
-            builder.addValue(poolAt, value.size());
+            }
+            builder.addValue(builder.append(value), value.size());
             poolAt += length;
         }
     }
@@ -118,27 +166,88 @@ private:
     const QString &m_file;
     QByteArrayView m_pool;
     std::vector<Record> m_records;
+    qsizetype m_values = 0;
 };
+
+// How much key text a trie may give: it shares its keys' beginnings and ends, but no dictionary
+// holds sixty-four times its file's size in keys; and the lexicon's offsets are of 32 bits.
+qsizetype mostKeyBytes(qsizetype fileSize, const ValueSection &values)
+{
+    return std::min<qsizetype>(64 * fileSize + (1 << 20),
+                               qsizetype(std::numeric_limits<std::uint32_t>::max()) -
+                                   values.pool().size());
+}
+
+Lexicon::Builder builderFor(const MarisaTrie &trie, const ValueSection &values)
+{
+    Lexicon::Builder builder;
+    builder.reserve(qsizetype(values.count()), values.valueCount(),
+                    values.pool().size() + trie.size());
+    return builder;
+}
+
+// Every key and value checked as it comes, in the order of the keys: the first fault is the
+// one named.
+Lexicon::Builder readChecked(const MarisaTrie &trie, ValueSection &values, qsizetype fileSize,
+                             const QString &fileName)
+{
+    Lexicon::Builder builder = builderFor(trie, values);
+    trie.forEachKey(
+        [&](QByteArrayView key, std::size_t id) {
+            if (const QString fault = Lexicon::faultInKey(key); !fault.isEmpty())
+                throw ConfigurationError(fileName, 0, fault);
+            builder.addEntry(builder.append(key), key.size());
+            values.addValues(id, key, builder, nullptr);
+        },
+        kLongestKey, mostKeyBytes(fileSize, values));
+    return builder;
+}
+
+// The same with nothing checked one by one: the text is checked whole at the end, which is much
+// faster. The values come after all the keys, in the keys' order, each key's asked for a few
+// keys ahead (in the walk, each would wait for its key). Nothing when anything is wrong.
+std::optional<Lexicon::Builder> readUnchecked(const MarisaTrie &trie, ValueSection &values,
+                                              qsizetype fileSize)
+{
+    Lexicon::Builder builder = builderFor(trie, values);
+    Soundness soundness;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(values.count());
+    try {
+        trie.forEachKey(
+            [&](QByteArrayView key, std::size_t id) {
+                soundness.add(key, true);
+                builder.addEntry(builder.append(key), key.size());
+                ids.push_back(std::uint32_t(id));
+            },
+            kLongestKey, mostKeyBytes(fileSize, values));
+    } catch (const MarisaFormatError &) {
+        return std::nullopt;
+    }
+    constexpr std::size_t kRecordsAhead = 16;
+    constexpr std::size_t kValuesAhead = 6;
+    for (std::size_t entry = 0; entry < ids.size(); ++entry) {
+        if (entry + kRecordsAhead < ids.size())
+            values.prefetchRecord(ids[entry + kRecordsAhead]);
+        if (entry + kValuesAhead < ids.size())
+            values.prefetchValues(ids[entry + kValuesAhead]);
+        builder.startValuesOf(qsizetype(entry));
+        values.addValues(ids[entry], builder.key(qsizetype(entry)), builder, &soundness);
+    }
+    if (!soundness.holds(builder.bytes()))
+        return std::nullopt;
+    return builder;
+}
 
 Lexicon readEntries(const MarisaTrie &trie, ValueSection &values, qsizetype fileSize,
                     const QString &fileName)
 {
     if (trie.keyCount() != values.count())
         throw ConfigurationError(fileName, 0, QStringLiteral(".ocd2 key and value counts differ"));
-    Lexicon::Builder builder(values.pool().toByteArray());
-    builder.reserve(qsizetype(values.count()), qsizetype(values.count()));
-    // A trie shares its keys' beginnings and ends, but no dictionary holds sixty-four times
-    // its file's size in keys.
-    const qsizetype mostKeyBytes = 64 * fileSize + (1 << 20);
-    trie.forEachKey(
-        [&](QByteArrayView key, std::size_t id) {
-            if (const QString fault = Lexicon::faultInKey(key); !fault.isEmpty())
-                throw ConfigurationError(fileName, 0, fault);
-            builder.addEntry(builder.append(key), key.size());
-            values.addValues(id, key, builder);
-        },
-        kLongestKey, mostKeyBytes);
-    Lexicon::Builder::Result result = std::move(builder).finish();
+    std::optional<Lexicon::Builder> builder = readUnchecked(trie, values, fileSize);
+    if (!builder) // read again to name the fault
+        builder = readChecked(trie, values, fileSize, fileName);
+    Lexicon::Builder::Result result = std::move(*builder).finish();
     if (result.duplicate)
         throw ConfigurationError(fileName, 0, QStringLiteral("damaged .ocd2 trie: a key twice"));
     return std::move(result.lexicon);

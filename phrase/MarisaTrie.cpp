@@ -1,8 +1,10 @@
 #include "MarisaTrie.h"
 
+#include "PhraseDataFormat.h"
+
+#include <QtEndian>
 #include <algorithm>
 #include <array>
-#include <bit>
 
 namespace morvelle::phrase
 {
@@ -87,7 +89,7 @@ public:
         std::uint32_t counted = 0;
         for (std::uint64_t word = 0; word * 64 < size; ++word) {
             m_ranks.push_back(counted);
-            counted += std::uint32_t(std::popcount(wordAt(word)));
+            counted += format::bitCount(wordAt(word));
         }
         m_ranks.push_back(counted);
         if (counted != ones)
@@ -110,16 +112,14 @@ public:
     {
         const std::uint64_t word = i / 64;
         const std::uint64_t below = i % 64 == 0 ? 0 : wordAt(word) & ((1ull << (i % 64)) - 1);
-        return m_ranks[std::size_t(word)] + std::uint64_t(std::popcount(below));
+        return m_ranks[std::size_t(word)] + format::bitCount(below);
     }
 
 private:
     // Only the bits below the size count (word * 64 < size).
     std::uint64_t wordAt(std::uint64_t word) const
     {
-        std::uint64_t value = 0;
-        for (int k = 7; k >= 0; --k)
-            value = (value << 8) | uchar(m_words[qsizetype(word * 8) + k]);
+        const std::uint64_t value = qFromLittleEndian<quint64>(m_words.data() + word * 8);
         const std::uint64_t valid = m_size - word * 64;
         return valid >= 64 ? value : value & ((1ull << valid) - 1);
     }
@@ -397,9 +397,18 @@ void MarisaTrie::forEachKey(const std::function<void(QByteArrayView key, std::si
         for (std::uint64_t child = top.firstChild[std::size_t(node)];
              child < top.firstChild[std::size_t(node) + 1]; ++child)
             visit.children.emplace_back(labels.first(0, child), std::uint32_t(child));
-        const auto byFirstByte = [](const auto &a, const auto &b) { return a.first < b.first; };
-        if (!std::is_sorted(visit.children.begin(), visit.children.end(), byFirstByte))
-            std::stable_sort(visit.children.begin(), visit.children.end(), byFirstByte);
+        // Stable, and by insertion for the few children most nodes have (stable_sort would
+        // allocate a buffer each time).
+        auto &children = visit.children;
+        if (children.size() > 16) {
+            std::stable_sort(children.begin(), children.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            return;
+        }
+        for (std::size_t k = 1; k < children.size(); ++k) {
+            for (std::size_t at = k; at > 0 && children[at].first < children[at - 1].first; --at)
+                std::swap(children[at], children[at - 1]);
+        }
     };
     std::vector<Visit> path(1);
     std::size_t depth = 0; // visits in use: path[0 .. depth]

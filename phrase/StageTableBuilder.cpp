@@ -21,6 +21,8 @@ namespace
 using namespace format;
 
 constexpr std::uint32_t kNoEntry = kNone;
+// Room after the value pools, in bytes and in units.
+constexpr std::size_t kPoolSlack = 16;
 
 // The first byte of a character's UTF-8 (QString::fromUcs4() would take U+FEFF for a mark).
 unsigned char utf8Lead(char32_t codePoint)
@@ -54,15 +56,24 @@ private:
     void writeEntries();
     void writeUtf16Pool();
     void placeSlots();
-    Node recordOf(std::uint32_t built) const;
+    std::uint8_t slotBitsOf(std::uint32_t node) const;
+    class SlotBases;
+    Node recordOf(std::uint32_t built, std::uint32_t slotBase,
+                  std::uint32_t *valueOffset = nullptr) const;
     void writeFirstCharacters();
     void writeSlots();
-    Slot packSlot(std::uint32_t codePoint, std::uint32_t built) const;
+    Slot packSlot(std::uint32_t codePoint, std::uint32_t built, std::uint32_t slotBase) const;
     void writeEdgeFilter();
-    std::uint32_t charEntryOf(std::uint32_t built) const;
+    std::uint32_t charEntryOf(std::uint32_t built, const Node &node) const;
     void writePairFilter();
     PairHead pairHeadOf(std::uint32_t second, std::uint32_t built, std::uint64_t &value) const;
-    bool placePairTable(std::uint32_t firstNode, std::uint32_t bits);
+    struct PairCandidate {
+        std::uint32_t second;
+        PairHead head;
+        std::uint64_t value;
+    };
+    bool placePairTable(std::uint32_t firstNode, const std::vector<PairCandidate> &pairs,
+                        std::uint32_t homes);
     void placePairs();
     void writePairs();
     void writeTripleFilter();
@@ -85,14 +96,15 @@ private:
     StageHeader m_header{};
     // Which entry each source became (kNoEntry: none), read back from the table.
     std::vector<std::uint32_t> m_written;
-    // Where each node's children are.
-    std::vector<std::uint32_t> m_slotBase;
-    std::vector<std::uint8_t> m_slotBits;
     std::uint32_t m_slotCount = 0;
     // The pair tables, and where each first character's is, by node: none for none, kNone
     // when its table did not fit.
     std::vector<PairHead> m_pairHeads;
     std::vector<std::uint64_t> m_pairValues;
+    std::vector<std::uint32_t> m_pairTrial; // a table being tried: a pair's index a slot
+    // The edge filter, filled as the slots are written.
+    std::vector<std::uint64_t> m_edgeFilter;
+    std::uint32_t m_edgeFilterBits = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> m_pairTableOf;
 
     Entry writtenEntry(std::uint32_t source) const
@@ -128,6 +140,7 @@ void Builder::writeEntries()
 {
     m_written.assign(m_trie.sourceCount(), kNoEntry);
     std::vector<std::uint32_t> order;
+    order.reserve(m_trie.sourceCount());
     for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
         const std::uint32_t source = m_trie.chosen(built);
         if (source == kNoEntry || m_written[source] != kNoEntry)
@@ -137,32 +150,26 @@ void Builder::writeEntries()
     }
     std::size_t alternatives = 0;
     std::size_t utf8Bytes = 0;
-    std::size_t utf16Units = 0;
     for (std::uint32_t source = 0; source < m_trie.sourceCount(); ++source) {
         if (m_written[source] == kNoEntry)
             continue;
         const qsizetype valueCount = m_trie.valueCount(source);
         alternatives += std::size_t(valueCount) - 1;
-        for (qsizetype k = 0; k < valueCount; ++k) {
-            const QByteArrayView value = m_trie.value(source, k);
-            utf8Bytes += std::size_t(value.size());
-            utf16Units += utf16LengthOf(value);
-        }
+        for (qsizetype k = 0; k < valueCount; ++k)
+            utf8Bytes += std::size_t(m_trie.value(source, k).size());
     }
     m_header.entryCount = std::uint32_t(order.size());
     m_header.alternativeCount = std::uint32_t(alternatives);
     m_header.utf8PoolSize = std::uint32_t(utf8Bytes);
-    m_header.utf16PoolSize = std::uint32_t(utf16Units);
-    // Room after the pools, so a short value can be copied with a few whole-word moves.
-    constexpr std::size_t kPoolSlack = 16;
+    // Every entry, alternative and pool byte is written below; the room after the pools stays
+    // zero, so that a short value can be copied with a few whole-word moves.
     m_out.alignTo8();
-    m_header.entries = m_out.appendZeroed<Entry>(order.size());
+    m_header.entries = m_out.appendRoom<Entry>(order.size());
     m_out.alignTo8();
-    m_header.alternatives = m_out.appendZeroed<Value>(alternatives);
+    m_header.alternatives = m_out.appendRoom<Value>(alternatives);
     m_out.alignTo8();
-    m_header.utf8Pool = m_out.appendZeroed<char>(utf8Bytes + kPoolSlack);
-    m_out.alignTo8();
-    m_header.utf16Pool = m_out.appendZeroed<char16_t>(utf16Units + kPoolSlack);
+    m_header.utf8Pool = m_out.appendRoom<char>(utf8Bytes);
+    m_out.appendZeroed<char>(kPoolSlack);
 
     std::uint32_t utf8At = 0;
     std::uint32_t utf16At = 0;
@@ -195,6 +202,7 @@ void Builder::writeEntries()
         m_out.patch(m_header.entries + std::uint32_t(k * sizeof(Entry)), entry);
     }
     m_keyUtf16Lengths = {};
+    m_header.utf16PoolSize = utf16At;
     writeUtf16Pool();
 }
 
@@ -204,6 +212,9 @@ void Builder::writeUtf16Pool()
 {
     constexpr qsizetype kPiece = 1 << 16;
     std::vector<char16_t> units(static_cast<std::size_t>(kPiece));
+    m_out.alignTo8();
+    m_header.utf16Pool = m_out.appendRoom<char16_t>(m_header.utf16PoolSize);
+    m_out.appendZeroed<char16_t>(kPoolSlack);
     const QByteArrayView utf8(m_out.data() + m_header.utf8Pool, m_header.utf8PoolSize);
     std::uint32_t unitsAt = 0;
     for (qsizetype at = 0; at < utf8.size();) {
@@ -216,34 +227,60 @@ void Builder::writeUtf16Pool()
         unitsAt += std::uint32_t(written);
         at = end;
     }
+    Q_ASSERT(unitsAt == m_header.utf16PoolSize);
 }
+
+// A node's children are in 2^bits slots of its own, at most three quarters full: the edge
+// filter keeps most lookups of a missing child away, so what counts is the size. The root's
+// children are found through the first-character table instead.
+std::uint8_t Builder::slotBitsOf(std::uint32_t node) const
+{
+    const std::size_t children = m_trie.childCount(node);
+    if (node == 0 || children == 0)
+        return 0;
+    std::uint8_t bits = 1;
+    while ((std::size_t(1) << bits) * 3 < 4 * children)
+        ++bits;
+    return bits;
+}
+
+// Where the slots of each node begin (0 for a node without), for nodes asked for in rising
+// order: the nodes' slots come one after another in the order of the nodes.
+class Builder::SlotBases
+{
+public:
+    explicit SlotBases(const Builder &builder) : m_builder(builder) {}
+
+    std::uint32_t of(std::uint32_t node)
+    {
+        for (; m_next < node; ++m_next) {
+            if (const std::uint8_t bits = m_builder.slotBitsOf(m_next))
+                m_base += 1u << bits;
+        }
+        return m_builder.slotBitsOf(node) == 0 ? 0 : m_base;
+    }
+
+private:
+    const Builder &m_builder;
+    std::uint32_t m_next = 0;
+    std::uint32_t m_base = 0;
+};
 
 void Builder::placeSlots()
 {
-    m_slotBase.assign(m_trie.nodeCount(), 0);
-    m_slotBits.assign(m_trie.nodeCount(), 0);
     for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
-        const std::size_t children = m_trie.childCount(built);
-        // The root's children are found through the first-character table instead.
-        if (built == 0 || children == 0)
-            continue;
-        // At most three quarters full: the edge filter keeps most lookups of a missing child
-        // away, so what counts is the size.
-        std::uint8_t bits = 1;
-        while ((std::size_t(1) << bits) * 3 < 4 * children)
-            ++bits;
-        m_slotBits[built] = bits;
-        m_slotBase[built] = m_slotCount;
-        m_slotCount += 1u << bits;
+        if (const std::uint8_t bits = slotBitsOf(built))
+            m_slotCount += 1u << bits;
     }
 }
 
-Node Builder::recordOf(std::uint32_t built) const
+Node Builder::recordOf(std::uint32_t built, std::uint32_t slotBase,
+                       std::uint32_t *valueOffset) const
 {
     Node node{};
     node.flags = kNodeExists;
-    node.slotBase = m_slotBase[built];
-    node.slotBits = m_slotBits[built];
+    node.slotBase = slotBase;
+    node.slotBits = slotBitsOf(built);
     const std::uint32_t source = m_trie.chosen(built);
     if (source == kNoEntry)
         return node;
@@ -252,6 +289,8 @@ Node Builder::recordOf(std::uint32_t built) const
     if (m_trie.onlyBetweenKeys(source))
         node.flags |= kBetweenKeysEntry;
     node.entry = m_written[source];
+    if (valueOffset)
+        *valueOffset = written.value.utf8Offset;
     if (written.keyUtf8Length > 0xFF || written.value.utf8Length > 0xFF) {
         node.flags |= kLongEntry;
         return node;
@@ -276,7 +315,9 @@ void Builder::writeFirstCharacters()
     // Node 0 is no node: a lookup that finds nothing may read it instead of branching.
     std::vector<Node> nodes(1, Node{});
     // The root's children come in code point order, so each block's nodes are consecutive.
+    SlotBases bases(*this);
     for (const auto &[codePoint, child] : m_trie.children(0)) {
+        const Node node = recordOf(child, bases.of(child));
         std::uint16_t &block = blockOf[codePoint >> 8];
         if (block == 0) {
             block = std::uint16_t(blocks.size());
@@ -286,14 +327,14 @@ void Builder::writeFirstCharacters()
             pairTables.resize(pairTables.size() + kBlockSize, 0);
         }
         const std::size_t at = std::size_t(block) * kBlockSize + (codePoint & 0xFF);
-        chars[at] = charEntryOf(child);
+        chars[at] = charEntryOf(child, node);
         pairTables[at] = pairTableOf(child) == kNone ? 0 : pairTableOf(child);
         FirstBlock &first = blocks[block];
         const std::uint32_t word = (codePoint >> 6) & 3;
         first.bits[word] |= 1ull << (codePoint & 63);
         for (std::uint32_t later = word + 1; later < 4; ++later)
             ++first.before[later];
-        nodes.push_back(recordOf(child));
+        nodes.push_back(node);
     }
     m_out.alignTo8();
     m_header.firstIndex = m_out.appendAll(blockOf);
@@ -307,9 +348,8 @@ void Builder::writeFirstCharacters()
     m_header.pairTableOf = m_out.appendAll(pairTables);
 }
 
-std::uint32_t Builder::charEntryOf(std::uint32_t built) const
+std::uint32_t Builder::charEntryOf(std::uint32_t built, const Node &node) const
 {
-    const Node node = recordOf(built);
     std::uint32_t entry = 0; // no key of its own: the character is copied
     if (node.flags & kHasEntry) {
         entry = (node.flags & kInlineValue) && node.valueUtf8Length <= 3
@@ -373,25 +413,31 @@ PairHead Builder::pairHeadOf(std::uint32_t second, std::uint32_t built, std::uin
 
 // The pair table of a first character's node, of `homes` homes, at the end of the slots; false
 // when some pair finds no room in its window.
-bool Builder::placePairTable(std::uint32_t firstNode, std::uint32_t homes)
+bool Builder::placePairTable(std::uint32_t firstNode, const std::vector<PairCandidate> &pairs,
+                             std::uint32_t homes)
 {
     const std::size_t base = m_pairHeads.size();
     const std::size_t size = homes + kPairWindow - 1;
     if (base + size > kPairBaseMask)
         return false;
+    // Tried apart from the table: which pair each slot would hold.
+    m_pairTrial.assign(size, kNone);
+    for (std::uint32_t k = 0; k < pairs.size(); ++k) {
+        std::size_t at = pairHome(pairs[k].second, homes);
+        const std::size_t windowEnd = at + kPairWindow;
+        while (at < windowEnd && m_pairTrial[at] != kNone)
+            ++at;
+        if (at == windowEnd)
+            return false;
+        m_pairTrial[at] = k;
+    }
     m_pairHeads.resize(base + size, kNoPair);
     m_pairValues.resize(base + size, 0);
-    for (const auto &[second, built] : m_trie.children(firstNode)) {
-        std::size_t at = base + pairHome(std::uint32_t(second), homes);
-        const std::size_t windowEnd = at + kPairWindow;
-        while (at < windowEnd && m_pairHeads[at] != kNoPair)
-            ++at;
-        if (at == windowEnd) {
-            m_pairHeads.resize(base);
-            m_pairValues.resize(base);
-            return false;
-        }
-        m_pairHeads[at] = pairHeadOf(std::uint32_t(second), built, m_pairValues[at]);
+    for (std::size_t at = 0; at < size; ++at) {
+        if (m_pairTrial[at] == kNone)
+            continue;
+        m_pairHeads[base + at] = pairs[m_pairTrial[at]].head;
+        m_pairValues[base + at] = pairs[m_pairTrial[at]].value;
     }
     m_pairTableOf[firstNode] = std::uint32_t(base) | (homes << kPairHomesShift);
     return true;
@@ -405,12 +451,19 @@ void Builder::placePairs()
     m_pairHeads.assign(kPairWindow, kNoPair);
     m_pairValues.assign(kPairWindow, 0);
     m_pairTableOf.clear();
+    // A first character's pairs are worked out once for all the sizes its table is tried at.
+    std::vector<PairCandidate> pairs;
     for (const auto &[first, built] : m_trie.children(0)) {
-        const std::size_t pairs = m_trie.childCount(built);
-        if (pairs == 0)
+        if (!m_trie.hasChildren(built))
             continue;
-        std::size_t homes = pairs;
-        while (homes <= kMostPairHomes && !placePairTable(built, std::uint32_t(homes)))
+        pairs.clear();
+        for (const auto &[second, node] : m_trie.children(built)) {
+            PairCandidate pair{std::uint32_t(second), 0, 0};
+            pair.head = pairHeadOf(pair.second, node, pair.value);
+            pairs.push_back(pair);
+        }
+        std::size_t homes = pairs.size();
+        while (homes <= kMostPairHomes && !placePairTable(built, pairs, std::uint32_t(homes)))
             homes += std::max<std::size_t>(1, homes / 16);
         if (homes > kMostPairHomes)
             m_pairTableOf[built] = kNone;
@@ -461,74 +514,76 @@ void Builder::writeTripleFilter()
     m_header.tripleFilter = m_out.appendAll(filter);
 }
 
-Slot Builder::packSlot(std::uint32_t codePoint, std::uint32_t built) const
+Slot Builder::packSlot(std::uint32_t codePoint, std::uint32_t built, std::uint32_t slotBase) const
 {
-    const Node node = recordOf(built);
+    std::uint32_t valueOffset = 0;
+    const Node node = recordOf(built, slotBase, &valueOffset);
     Slot slot{};
     slot.head = codePoint | (std::uint32_t(node.slotBits) << kSlotBitsShift);
     slot.slotBase = node.slotBase;
     if (!(node.flags & kHasEntry))
         return slot;
-    const Entry written = writtenEntry(m_trie.chosen(built));
     slot.head |= kSlotHasEntry;
     if (node.flags & kBetweenKeysEntry)
         slot.head |= kSlotBetweenKeys;
-    const bool fits = !(node.flags & kLongEntry) && node.entry < (1u << 24) &&
-                      written.value.utf8Offset < (1u << 24);
+    const bool fits =
+        !(node.flags & kLongEntry) && node.entry < (1u << 24) && valueOffset < (1u << 24);
     if (!fits) {
         slot.head |= kSlotLongEntry;
         slot.entry = node.entry;
         return slot;
     }
     slot.entry = node.entry | (std::uint32_t(node.valueUtf8Length) << 24);
-    slot.value = written.value.utf8Offset | (std::uint32_t(node.keyUtf8Length) << 24);
+    slot.value = valueOffset | (std::uint32_t(node.keyUtf8Length) << 24);
     return slot;
 }
 
+// Each node's slots in turn, in the order of their bases: a node's block is placed apart, then
+// copied to where it goes; the edge filter is filled on the way.
 void Builder::writeSlots()
 {
     m_header.nodeCount = m_trie.nodeCount() - 1;
     m_header.slotCount = m_slotCount;
     m_out.alignTo8();
-    m_header.slotTable = m_out.appendZeroed<Slot>(m_slotCount);
-    const auto slotAt = [this](std::uint32_t slot) {
-        return m_header.slotTable + slot * std::uint32_t(sizeof(Slot));
-    };
+    m_header.slotTable = m_out.appendRoom<Slot>(m_slotCount);
+    // About a dozen bits an edge: a few in a hundred lookups of a missing edge get through.
+    std::size_t edges = 0;
+    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built)
+        edges += slotBitsOf(built) != 0 ? m_trie.childCount(built) : 0;
+    m_edgeFilterBits = 1;
+    while ((std::size_t(1) << m_edgeFilterBits) * 8 < edges)
+        ++m_edgeFilterBits;
+    m_edgeFilter.assign(std::size_t(1) << m_edgeFilterBits, 0);
+    SlotBases parents(*this);
+    SlotBases children(*this);
+    std::vector<Slot> block;
     for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
-        const std::uint8_t bits = m_slotBits[built];
+        const std::uint8_t bits = slotBitsOf(built);
         if (bits == 0)
             continue;
+        const std::uint32_t base = parents.of(built);
         const std::uint32_t mask = (1u << bits) - 1;
+        block.assign(std::size_t(1) << bits, Slot{});
         for (const auto &[codePoint, child] : m_trie.children(built)) {
             std::uint32_t at = slotOf(codePoint, bits);
-            while (m_out.read<std::uint32_t>(slotAt(m_slotBase[built] + at)) != 0) // its head
+            while (block[at].head != 0)
                 at = (at + 1) & mask;
-            m_out.patch(slotAt(m_slotBase[built] + at), packSlot(std::uint32_t(codePoint), child));
+            block[at] = packSlot(std::uint32_t(codePoint), child, children.of(child));
+            const EdgeBits edge = edgeBits(base, std::uint32_t(codePoint), m_edgeFilterBits);
+            m_edgeFilter[edge.word] |= edge.mask;
         }
+        m_out.patchBytes(m_header.slotTable + base * std::uint32_t(sizeof(Slot)),
+                         QByteArrayView(reinterpret_cast<const char *>(block.data()),
+                                        qsizetype(block.size() * sizeof(Slot))));
     }
 }
 
-// About a dozen bits an edge: a few in a hundred lookups of a missing edge get through.
 void Builder::writeEdgeFilter()
 {
-    std::size_t edges = 0;
-    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built)
-        edges += m_slotBits[built] != 0 ? m_trie.childCount(built) : 0;
-    std::uint32_t bits = 1;
-    while ((std::size_t(1) << bits) * 8 < edges)
-        ++bits;
-    std::vector<std::uint64_t> filter(std::size_t(1) << bits, 0);
-    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
-        if (m_slotBits[built] == 0)
-            continue;
-        for (const auto &[codePoint, child] : m_trie.children(built)) {
-            const EdgeBits edge = edgeBits(m_slotBase[built], std::uint32_t(codePoint), bits);
-            filter[edge.word] |= edge.mask;
-        }
-    }
-    m_header.edgeFilterBits = bits;
+    m_header.edgeFilterBits = m_edgeFilterBits;
     m_out.alignTo8();
-    m_header.edgeFilter = m_out.appendAll(filter);
+    m_header.edgeFilter = m_out.appendAll(m_edgeFilter);
+    m_edgeFilter = {};
 }
 
 // Blocks numbered in the order their characters first come in the keys.
@@ -653,7 +708,8 @@ QByteArray buildStageTable(const DictionaryTree &tree)
 QByteArray buildStageTable(DictionaryTree &&tree)
 {
     DictionaryTree owned = std::move(tree);
-    return Builder(owned, &owned).build();
+    Builder b(owned, &owned);
+    return b.build();
 }
 
 } // namespace morvelle::phrase

@@ -146,29 +146,71 @@ StageTrie::StageTrie(const DictionaryTree &tree)
     build(policy);
 }
 
-// The trie as it is built: nodes depth first, a node's first child the node after it, its
-// other children linked from their siblings.
-struct StageTrie::DepthFirst {
-    static constexpr std::uint32_t kHasChildren = 0x80000000u;
-    std::vector<std::uint32_t> codePoints; // with kHasChildren
-    std::vector<std::uint32_t> nextSibling;
-    std::vector<std::uint32_t> chosen;
+namespace
+{
 
-    std::uint32_t add(char32_t codePoint, std::uint32_t chosenEntry)
-    {
-        const auto node = std::uint32_t(codePoints.size());
-        codePoints.push_back(std::uint32_t(codePoint));
-        nextSibling.push_back(kNone);
-        chosen.push_back(chosenEntry);
-        return node;
+// Where a key leaves the key before it: the bytes they share, cut back to a whole character.
+qsizetype sharedStart(QByteArrayView key, QByteArrayView previous)
+{
+    qsizetype shared = 0;
+    const qsizetype most = std::min(key.size(), previous.size());
+    while (shared < most && key[shared] == previous[shared])
+        ++shared;
+    while (shared > 0 && shared < key.size() && isContinuation(key[shared]))
+        --shared;
+    return shared;
+}
+
+} // namespace
+
+// How many nodes each depth has: the keys in order, each adding a node for every character
+// after what it shares with the key before. Breadth first, the nodes of depth d then begin
+// after those of the depths above, and within a depth they come in the order they are made.
+std::vector<std::uint32_t> StageTrie::depthStarts() const
+{
+    std::vector<const Lexicon *> lexicons;
+    for (const Leaf &leaf : m_leaves)
+        lexicons.push_back(leaf.lexicon);
+    std::vector<std::uint32_t> nodesAtDepth{1}; // the root
+    std::vector<qsizetype> keyEnds{0};          // of the previous key's characters, by depth
+    MergedKeys keys(lexicons);
+    QByteArrayView previous;
+    int leaf = 0;
+    qsizetype entry = 0;
+    while (keys.next(leaf, entry)) {
+        const QByteArrayView key = m_leaves[std::size_t(leaf)].lexicon->key(entry);
+        const qsizetype shared = sharedStart(key, previous);
+        while (keyEnds.back() > shared)
+            keyEnds.pop_back();
+        for (qsizetype at = keyEnds.back(); at < key.size();) {
+            at += utf8::sequenceLength(uchar(key[at]));
+            keyEnds.push_back(at);
+            if (keyEnds.size() > nodesAtDepth.size())
+                nodesAtDepth.push_back(0);
+            ++nodesAtDepth[keyEnds.size() - 1];
+        }
+        previous = key;
     }
-};
+    std::vector<std::uint32_t> starts;
+    std::uint32_t nodes = 0;
+    for (const std::uint32_t count : nodesAtDepth) {
+        starts.push_back(nodes);
+        nodes += count;
+    }
+    starts.push_back(nodes);
+    return starts;
+}
 
 // Depth first over the keys in order: each key shares its start with the one before, down to
-// a node on the path kept; the rest of it is new nodes. Each leaf's longest candidate along the
-// path is kept too, and put back as the path is left.
+// a node on the path kept; the rest of it is new nodes, each numbered next in its depth. Each
+// leaf's longest candidate along the path is kept too, and put back as the path is left.
 void StageTrie::build(const PolicyNode &policy)
 {
+    std::vector<std::uint32_t> nextAtDepth = depthStarts();
+    const std::uint32_t nodes = nextAtDepth.back();
+    m_codePoints.assign(nodes, 0);
+    m_chosen.assign(nodes, kNoEntry);
+    m_firstChild.assign(std::size_t(nodes) + 1, kNone);
     std::vector<const Lexicon *> lexicons;
     for (const Leaf &leaf : m_leaves)
         lexicons.push_back(leaf.lexicon);
@@ -176,30 +218,23 @@ void StageTrie::build(const PolicyNode &policy)
         std::uint32_t node;
         std::uint32_t depth; // in code points
         qsizetype keyEnd;    // in bytes of the key that made it
-        std::uint32_t lastChild;
         std::size_t undoMark;
     };
     struct Undo {
         int leaf;
         Candidate previous;
     };
-    std::vector<Frame> path{{0, 0, 0, kNone, 0}};
+    std::vector<Frame> path{{0, 0, 0, 0}};
     std::vector<Undo> undo;
     std::vector<Candidate> longest(m_leaves.size());
-    DepthFirst trie;
-    trie.add(0, kNoEntry);
+    ++nextAtDepth[0];
     MergedKeys keys(lexicons);
     QByteArrayView previous;
     int leaf = 0;
     qsizetype entry = 0;
     while (keys.next(leaf, entry)) {
         const QByteArrayView key = m_leaves[std::size_t(leaf)].lexicon->key(entry);
-        qsizetype shared = 0;
-        const qsizetype most = std::min(key.size(), previous.size());
-        while (shared < most && key[shared] == previous[shared])
-            ++shared;
-        while (shared > 0 && shared < key.size() && isContinuation(key[shared]))
-            --shared;
+        const qsizetype shared = sharedStart(key, previous);
         while (path.back().keyEnd > shared) {
             for (std::size_t k = undo.size(); k > path.back().undoMark; --k)
                 longest[std::size_t(undo[k - 1].leaf)] = undo[k - 1].previous;
@@ -207,53 +242,29 @@ void StageTrie::build(const PolicyNode &policy)
             path.pop_back();
         }
         for (qsizetype at = path.back().keyEnd; at < key.size();) {
-            Frame &parent = path.back();
+            const Frame parent = path.back();
             const char32_t codePoint = decodeAt(key, at);
-            const std::uint32_t node = trie.add(codePoint, trie.chosen[parent.node]);
-            if (parent.lastChild == kNone)
-                trie.codePoints[parent.node] |= DepthFirst::kHasChildren;
-            else
-                trie.nextSibling[parent.lastChild] = node;
-            parent.lastChild = node;
-            path.push_back({node, parent.depth + 1, at, kNone, undo.size()});
+            const std::uint32_t node = nextAtDepth[parent.depth + 1]++;
+            m_codePoints[node] = std::uint32_t(codePoint);
+            m_chosen[node] = m_chosen[parent.node];
+            if (m_firstChild[parent.node] == kNone)
+                m_firstChild[parent.node] = node;
+            path.push_back({node, parent.depth + 1, at, undo.size()});
         }
         const Frame &end = path.back();
         const std::uint32_t source = m_leaves[std::size_t(leaf)].firstSource + std::uint32_t(entry);
         undo.push_back({leaf, longest[std::size_t(leaf)]});
         longest[std::size_t(leaf)] = {source, end.depth};
-        trie.chosen[end.node] = policy.choose(longest).entry;
+        m_chosen[end.node] = policy.choose(longest).entry;
         m_keyCodePoints[source] = std::uint16_t(end.depth);
         previous = key;
     }
-    numberBreadthFirst(std::move(trie));
-}
-
-// Renumbers the nodes breadth first; each array of the depth-first trie goes as soon as it
-// has been read.
-void StageTrie::numberBreadthFirst(DepthFirst &&built)
-{
-    const std::size_t nodes = built.codePoints.size();
-    std::vector<std::uint32_t> order; // breadth-first number -> depth-first one
-    order.reserve(nodes);
-    order.push_back(0);
-    m_firstChild.reserve(nodes + 1);
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        m_firstChild.push_back(std::uint32_t(order.size()));
-        const std::uint32_t node = order[at];
-        if (!(built.codePoints[node] & DepthFirst::kHasChildren))
-            continue;
-        for (std::uint32_t child = node + 1; child != kNone; child = built.nextSibling[child])
-            order.push_back(child);
+    // A node without children has them where the next node's begin.
+    m_firstChild[nodes] = nodes;
+    for (std::uint32_t node = nodes; node-- > 0;) {
+        if (m_firstChild[node] == kNone)
+            m_firstChild[node] = m_firstChild[node + 1];
     }
-    m_firstChild.push_back(std::uint32_t(nodes));
-    built.nextSibling = {};
-    m_codePoints.reserve(nodes);
-    for (const std::uint32_t node : order)
-        m_codePoints.push_back(built.codePoints[node] & ~DepthFirst::kHasChildren);
-    built.codePoints = {};
-    m_chosen.reserve(nodes);
-    for (const std::uint32_t node : order)
-        m_chosen.push_back(built.chosen[node]);
 }
 
 void StageTrie::forgetLexicons()

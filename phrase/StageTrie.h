@@ -73,10 +73,8 @@ private:
         std::uint32_t firstSource;
         bool onlyBetweenKeys;
     };
-    struct DepthFirst;
-
+    std::vector<std::uint32_t> depthStarts() const;
     void build(const PolicyNode &policy);
-    void numberBreadthFirst(DepthFirst &&built);
     const Leaf &leafOf(std::uint32_t source) const
     {
         if (m_leaves.size() == 1)

@@ -23,6 +23,8 @@
 using namespace morvelle;
 using namespace morvelle::phrase;
 
+Q_DECLARE_METATYPE(std::vector<LexiconEntry>)
+
 namespace
 {
 
@@ -168,6 +170,44 @@ private slots:
         for (qsizetype k = 0; k < read.size(); ++k) {
             QCOMPARE(read.key(k), written.key(k));
             QCOMPARE(read.entry(k).values, written.entry(k).values);
+        }
+    }
+
+    // The reader checks the text of all entries at once and, when that fails, reads them
+    // again one by one: the message is the first fault's in the order of the keys, and text
+    // that is only sound run together is no excuse.
+    void faultyEntryIsNamed_data()
+    {
+        QTest::addColumn<std::vector<LexiconEntry>>("entries");
+        QTest::addColumn<QString>("reason");
+        const auto row = [](const char *name, std::vector<LexiconEntry> entries,
+                            const char *reason) {
+            QTest::newRow(name) << entries << QString::fromUtf8(reason);
+        };
+        // "x" "\xE4" "\xB8\xADy" "z" run together is "x中yz".
+        row("a value cut inside a character, the next key its rest",
+            {{"x", {"\xE4"}}, {"\xB8\xADy", {"z"}}}, "key \"x\": value is not valid UTF-8");
+        row("a key that begins inside a character", {{"a", {"\xE4\xB8"}}, {"\xAD", {"b"}}},
+            "key \"a\": value is not valid UTF-8");
+        row("a key without values", {{"a", {"b"}}, {"c", {}}}, "key \"c\" has no value");
+        row("a key with a NUL", {{QByteArray("a\0b", 3), {"c"}}, {"d", {"\xFF"}}},
+            "key contains a NUL byte");
+        row("an invalid key before an invalid value", {{"a\xFF", {"b"}}, {"c", {"\xFF"}}},
+            "key is not valid UTF-8");
+        row("an invalid value before an invalid key", {{"a", {"b", "\xC3"}}, {"c\xFF", {"d"}}},
+            "key \"a\": value is not valid UTF-8");
+    }
+
+    void faultyEntryIsNamed()
+    {
+        QFETCH(std::vector<LexiconEntry>, entries);
+        QFETCH(QString, reason);
+        try {
+            readMarisaDictionary(writeOcd2(entries).bytes, QStringLiteral("d.ocd2"));
+            QFAIL("loaded");
+        } catch (const ConfigurationError &error) {
+            QCOMPARE(error.fileName(), QStringLiteral("d.ocd2"));
+            QCOMPARE(error.reason(), reason);
         }
     }
 
