@@ -3,6 +3,7 @@
 #include "ConfigurationError.h"
 #include "ConversionLookup.h"
 #include "DictionaryError.h"
+#include "Encoding.h"
 #include "ReturnedBlock.h"
 #include "StreamError.h"
 #include "morvelle.h"
@@ -26,10 +27,13 @@ void setMessage(char **error, int code, const char *message, std::int64_t offset
 
 } // namespace
 
-CallFailure invalidUtf8At(std::int64_t offset)
+CallFailure invalidUtf8At(QByteArrayView text, qsizetype at, std::int64_t start)
 {
+    const std::int64_t offset = start + at;
     return CallFailure(MORVELLE_ERROR_INVALID_UTF8,
-                       StreamError::invalidInput(QStringLiteral("UTF-8"), offset).message(),
+                       StreamError::invalidInput(QStringLiteral("UTF-8"), offset,
+                                                 Encoding::utf8().badSequence(text.sliced(at)))
+                           .message(),
                        offset);
 }
 

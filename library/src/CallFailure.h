@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <stdexcept>
@@ -24,7 +25,9 @@ private:
     std::int64_t m_offset;
 };
 
-CallFailure invalidUtf8At(std::int64_t offset);
+// The invalid UTF-8 at `text[at]`, shown with its bytes as morvelle-convert shows them; the
+// offset reported counts from `start`, where `text` begins in the caller's input.
+CallFailure invalidUtf8At(QByteArrayView text, qsizetype at, std::int64_t start = 0);
 CallFailure usageFailure(const QString &message);
 
 // Sets *error (when `error` is not null) to the message of the exception being handled, and

@@ -98,7 +98,7 @@ std::vector<QByteArray> convertInParts(const TextConverter &converter, QByteArra
         if (results[k].failure)
             std::rethrow_exception(results[k].failure);
         if (results[k].invalidAt >= 0)
-            throw invalidUtf8At(cuts[k] + results[k].invalidAt);
+            throw invalidUtf8At(text, cuts[k] + results[k].invalidAt);
         outputs.push_back(std::move(results[k].output));
     }
     return outputs;

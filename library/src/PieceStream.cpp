@@ -1,6 +1,7 @@
 #include "PieceStream.h"
 
 #include "CallFailure.h"
+#include "Encoding.h"
 #include "Utf8Validation.h"
 #include "WholeConversion.h"
 
@@ -24,8 +25,17 @@ void PieceStream::feed(QByteArrayView piece)
         m_pending.append(piece);
     const QByteArrayView text = m_pending.isEmpty() ? piece : QByteArrayView(m_pending);
     const phrase::Utf8Validity validity = phrase::validateUtf8(text.sliced(m_validated), false);
-    if (validity.errorAt >= 0)
-        stopAt(text, m_validated + validity.errorAt);
+    if (validity.errorAt >= 0) {
+        const qsizetype invalidAt = m_validated + validity.errorAt;
+        bool cutShort = false;
+        Encoding::utf8().badSequence(text.sliced(invalidAt), &cutShort);
+        if (!cutShort)
+            stopAt(text, invalidAt);
+        // The bad sequence may go on in the next piece, and the message shows all of it: it
+        // waits, and what comes before it is converted as far as it can be yet.
+        convertBefore(text, invalidAt);
+        return;
+    }
     m_validated += validity.validLength;
     convert(text, false);
 }
@@ -42,7 +52,7 @@ void PieceStream::convert(QByteArrayView text, bool atEnd)
     const ConversionStep step = m_records ? m_records->write(text, atEnd, m_output)
                                           : m_converter->convertUtf8(text, atEnd, m_output);
     if (step.invalidAt >= 0) {
-        const CallFailure failure = invalidUtf8At(m_pendingStart + step.invalidAt);
+        const CallFailure failure = invalidUtf8At(text, step.invalidAt, m_pendingStart);
         m_failure = QString::fromUtf8(failure.what());
         m_pending.clear();
         throw failure;
@@ -52,10 +62,20 @@ void PieceStream::convert(QByteArrayView text, bool atEnd)
     m_pending = text.sliced(step.consumed).toByteArray(); // a copy first: `text` may be m_pending
 }
 
+void PieceStream::convertBefore(QByteArrayView text, qsizetype invalidAt)
+{
+    const ConversionStep step =
+        m_records ? m_records->write(text.first(invalidAt), false, m_output)
+                  : m_converter->convertUtf8(text.first(invalidAt), false, m_output);
+    m_pendingStart += step.consumed;
+    m_validated = invalidAt - step.consumed;
+    m_pending = text.sliced(step.consumed).toByteArray(); // a copy first: `text` may be m_pending
+}
+
 // The output gets the conversion of the text before the invalid byte, as if it ended there.
 void PieceStream::stopAt(QByteArrayView text, qsizetype invalidAt)
 {
-    const CallFailure failure = invalidUtf8At(m_pendingStart + invalidAt);
+    const CallFailure failure = invalidUtf8At(text, invalidAt, m_pendingStart);
     m_failure = QString::fromUtf8(failure.what());
     convert(text.first(invalidAt), true);
     m_pending.clear();

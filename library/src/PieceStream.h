@@ -35,6 +35,8 @@ public:
 
 private:
     void convert(QByteArrayView text, bool atEnd);
+    // Converts as far as it can before `invalidAt`, keeping the rest (the bad bytes) pending.
+    void convertBefore(QByteArrayView text, qsizetype invalidAt);
     [[noreturn]] void stopAt(QByteArrayView text, qsizetype invalidAt);
     void refuseAfterEnd() const;
 

@@ -21,7 +21,7 @@ QByteArray convertWhole(const morvelle_converter &c, QByteArrayView text,
     out.reserve(text.size() + text.size() / 16 + 16);
     const ConversionStep step = c.converter->convertUtf8(text, true, out, details);
     if (step.invalidAt >= 0)
-        throw invalidUtf8At(step.invalidAt);
+        throw invalidUtf8At(text, step.invalidAt);
     return out;
 }
 
@@ -49,7 +49,7 @@ QByteArray ambiguityRecords(const morvelle_converter &c, QByteArrayView text)
     QByteArray records;
     const ConversionStep step = writer.write(text, true, records);
     if (step.invalidAt >= 0)
-        throw invalidUtf8At(step.invalidAt);
+        throw invalidUtf8At(text, step.invalidAt);
     return records;
 }
 

@@ -193,12 +193,38 @@ static void stream_errors_count_from_the_start(void)
     morvelle_free(error);
     morvelle_stream_close(s);
 
+    /* A bad sequence cut by a piece's end is shown whole, as the whole text shows it. */
+    c = morvelle_open("s2t", NULL);
+    s = morvelle_stream_open(c, 0, NULL);
+    CHECK(morvelle_stream_feed(s, "汉\xED", 4, NULL) == MORVELLE_OK);
+    CHECK(morvelle_stream_feed(s, "\xA0", 1, NULL) == MORVELLE_OK);
+    CHECK(morvelle_stream_feed(s, "\x80z", 2, &error) == MORVELLE_ERROR_INVALID_UTF8);
+    CHECK(morvelle_error_offset(error) == 3);
+    CHECK(error && strstr(error, "at byte offset 3 (bytes ED A0 80)") != NULL);
+    morvelle_free(error);
+    before = morvelle_stream_take(s, &length, NULL);
+    CHECK(same(before, length, "漢"));
+    morvelle_free(before);
+    morvelle_stream_close(s);
+    morvelle_close(c);
+
     /* A character cut off by the end of the stream. */
     c = morvelle_open("s2t", NULL);
     s = morvelle_stream_open(c, 0, NULL);
     CHECK(morvelle_stream_feed(s, "汉\xE5\xAD", 5, NULL) == MORVELLE_OK);
     CHECK(morvelle_stream_finish(s, &error) == MORVELLE_ERROR_INVALID_UTF8);
     CHECK(morvelle_error_offset(error) == 3);
+    CHECK(error && strstr(error, "(bytes E5 AD)") != NULL);
+    morvelle_free(error);
+    morvelle_stream_close(s);
+
+    /* A bad sequence held for the next piece, and the stream finished instead. */
+    s = morvelle_stream_open(c, 0, NULL);
+    CHECK(morvelle_stream_feed(s, "汉\xED", 4, NULL) == MORVELLE_OK);
+    CHECK(morvelle_stream_feed(s, "\xA0", 1, NULL) == MORVELLE_OK);
+    CHECK(morvelle_stream_finish(s, &error) == MORVELLE_ERROR_INVALID_UTF8);
+    CHECK(morvelle_error_offset(error) == 3);
+    CHECK(error && strstr(error, "(bytes ED A0)") != NULL);
     morvelle_free(error);
     morvelle_stream_close(s);
     morvelle_close(c);
@@ -286,21 +312,24 @@ static void reports_errors_as_values(void)
     CHECK(morvelle_open(NULL, NULL) == NULL); /* error may be NULL */
 
     morvelle_converter *c = morvelle_open("s2t", NULL);
+    /* The message shows the bad bytes as morvelle-convert does. */
     static const struct {
         const char *bytes;
         size_t length;
         long long offset;
+        const char *shown;
     } invalid[] = {
-        {"ab\xFF" "cd", 5, 2},
-        {"汉\xC0\xAF", 5, 3},      /* overlong */
-        {"\xED\xA0\x80", 3, 0},    /* an encoded surrogate */
-        {"汉字\xE5\xAD", 8, 6},    /* cut off by the end */
+        {"ab\xFF" "cd", 5, 2, "at byte offset 2 (byte FF)"},
+        {"汉\xC0\xAF", 5, 3, "(byte C0)"},           /* overlong */
+        {"\xED\xA0\x80", 3, 0, "(bytes ED A0 80)"},  /* an encoded surrogate */
+        {"汉字\xE5\xAD", 8, 6, "(bytes E5 AD)"},      /* cut off by the end */
     };
     for (size_t k = 0; k < sizeof invalid / sizeof invalid[0]; ++k) {
         size_t length = 0;
         CHECK(morvelle_convert(c, invalid[k].bytes, invalid[k].length, &length, &error) == NULL);
         CHECK(morvelle_error_code(error) == MORVELLE_ERROR_INVALID_UTF8);
         CHECK(morvelle_error_offset(error) == invalid[k].offset);
+        CHECK(error && strstr(error, invalid[k].shown) != NULL);
         morvelle_free(error);
     }
     CHECK(morvelle_convert(NULL, "a", 1, NULL, &error) == NULL);
