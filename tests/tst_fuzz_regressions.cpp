@@ -2,6 +2,7 @@
 // properties the fuzz targets check, so a fault once found stays fixed in every build, sanitized or
 // not.
 
+#include "CodecCheck.h"
 #include "DictionaryCheck.h"
 #include "KernelRows.h"
 #include "LibraryCheck.h"
@@ -46,6 +47,15 @@ private slots:
     void initTestCase_data() { kerneltesting::addKernelRows(); }
     void init() { m_kernels.use(); }
     void cleanup() { m_kernels.release(); }
+
+    void codecCase_data() { addCorpusRows(QStringLiteral("fuzz_codecs")); }
+
+    void codecCase()
+    {
+        QFETCH(QString, path);
+        const QString fault = checkCodecCase(readInput(path));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 
     void dictionaryBytes_data() { addCorpusRows(QStringLiteral("fuzz_dictionary")); }
 

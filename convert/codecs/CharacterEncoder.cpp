@@ -49,6 +49,11 @@ const EncodedCharacter *CharacterEncoder::unitTable() const
     return m_legacy ? m_legacy->data() : nullptr;
 }
 
+const std::uint32_t *CharacterEncoder::usualUnitWords() const
+{
+    return m_legacy ? m_legacy->usualWords() : nullptr;
+}
+
 EncodedCharacter CharacterEncoder::encode(char32_t codePoint) const
 {
     if (codePoint > 0x10FFFF)

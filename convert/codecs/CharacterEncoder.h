@@ -3,6 +3,8 @@
 #include "EncodedCharacter.h"
 #include "Encoding.h"
 
+#include <cstdint>
+
 namespace morvelle
 {
 
@@ -27,6 +29,9 @@ public:
     // The bytes of every UTF-16 unit, where a table holds them all (GBK, GB18030, Big5); else
     // nullptr.
     const EncodedCharacter *unitTable() const;
+    // Where there is such a table, its entries of the usual length as
+    // CharacterOutputTable::usualWords() has them; else nullptr.
+    const std::uint32_t *usualUnitWords() const;
     // The length of a common CJK ideograph, which wide steps assume for all they write at once.
     int ideographLength() const { return m_ideographLength; }
 

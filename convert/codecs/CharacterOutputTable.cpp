@@ -16,11 +16,13 @@ CharacterOutputTable::CharacterOutputTable(const LegacyDecodeTable *keys,
     if (onlyEncodes && encoder.unitTable()) {
         // Never written: a key it has no bytes for has none to find.
         m_entries = encoder.unitTable();
+        m_words = encoder.usualUnitWords();
         return;
     }
     m_bytes.resize(size_t(keys ? keys->keyCount() : 0x10000));
     m_usualWords.resize(m_bytes.size());
     m_entries = m_bytes.data();
+    m_words = m_usualWords.data();
     // ASCII looked up at once, so that wide steps over text of ASCII and other characters
     // mixed find it there; a single byte is its own key.
     if (keys) {

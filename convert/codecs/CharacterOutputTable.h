@@ -46,11 +46,12 @@ public:
     const EncodedCharacter *entries() const { return m_entries; }
     // Whether its entries carry kUsualBit where it applies (the encoder's own table does not).
     bool flagsUsualLengths() const { return !m_bytes.empty(); }
-    // Where flagsUsualLengths(): the entries of the usual length (at most three bytes) again, in
-    // half the room, which keeps more of them cached for the wide steps: their bytes with
-    // kUsualWordBit above, and 0 for every other entry.
+    // Where flagsUsualLengths(), or where the table only encodes with the encoder's full table
+    // (CharacterEncoder::unitTable()): the entries of the usual length (at most three bytes)
+    // again, in half the room, which keeps more of them cached for the wide steps: their bytes
+    // with kUsualWordBit above, and 0 for every other entry. Else nullptr.
     static constexpr std::uint32_t kUsualWordBit = 1u << 31;
-    const std::uint32_t *usualWords() const { return m_usualWords.data(); }
+    const std::uint32_t *usualWords() const { return m_words; }
     // Looks a key up, decoding, converting and encoding it, and keeps what it found.
     Lookup lookUp(qsizetype key, const uchar *source, int length);
     // A character from U+10000 on, which no character table changes; never kept.
@@ -74,6 +75,7 @@ private:
     std::vector<EncodedCharacter> m_bytes;
     std::vector<std::uint32_t> m_usualWords;
     const EncodedCharacter *m_entries;
+    const std::uint32_t *m_words = nullptr; // m_usualWords, or the encoder's
 };
 
 } // namespace morvelle

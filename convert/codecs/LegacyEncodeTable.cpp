@@ -1,5 +1,6 @@
 #include "LegacyEncodeTable.h"
 
+#include "CharacterOutputTable.h"
 #include "CountingCodecs.h"
 #include "Gb18030FourByte.h"
 #include "LegacyDecodeTable.h"
@@ -87,6 +88,23 @@ const EncodedCharacter *LegacyEncodeTable::data() const
             learnPage(page);
     }
     return m_bytes.data();
+}
+
+const std::uint32_t *LegacyEncodeTable::usualWords() const
+{
+    std::call_once(m_usualWordsMade, [this] {
+        const EncodedCharacter *const bytes = data();
+        const int ideographLength = bytes[u'中'].length();
+        m_usualWords.resize(m_bytes.size());
+        for (std::size_t unit = 0; unit < m_bytes.size(); ++unit) {
+            const int usual = unit < 0x80 ? 1 : ideographLength;
+            m_usualWords[unit] =
+                bytes[unit].length() == usual
+                    ? std::uint32_t(bytes[unit].value()) | CharacterOutputTable::kUsualWordBit
+                    : 0;
+        }
+    });
+    return m_usualWords.data();
 }
 
 // GB18030's units of one page but ASCII and the surrogate halves, which have their bytes already

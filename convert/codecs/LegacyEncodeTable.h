@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     }
     // All of it, by unit.
     const EncodedCharacter *data() const;
+    // The same again, as CharacterOutputTable::usualWords() has it: by unit, the bytes of those
+    // of the usual length (ASCII one byte, the others that of 中) with kUsualWordBit, 0 for the
+    // rest. Made at the first call.
+    const std::uint32_t *usualWords() const;
     // The bytes of a code point from U+10000 on; empty where the encoding has none.
     EncodedCharacter supplementary(char32_t codePoint) const;
 
@@ -51,6 +56,8 @@ private:
     mutable std::vector<EncodedCharacter> m_bytes; // by unit; pages filled as they are learnt
     mutable std::array<std::atomic<bool>, kPages> m_pagesLearnt{};
     mutable std::mutex m_learning;
+    mutable std::vector<std::uint32_t> m_usualWords;
+    mutable std::once_flag m_usualWordsMade;
 };
 
 } // namespace morvelle

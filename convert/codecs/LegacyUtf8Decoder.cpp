@@ -14,7 +14,7 @@ namespace
 {
 
 // Input bytes between checkpoints: finding an offset walks at most this far.
-constexpr qsizetype kCheckpointSpacing = 1024;
+constexpr qsizetype kCheckpointSpacing = 4096;
 
 CharacterOutputTable utf8Table(const LegacyDecodeTable &keys, const Encoding &encoding,
                                bool markUnfaithful)

@@ -1,6 +1,10 @@
 #include "UnitUtf8Decoder.h"
 
+#include "KernelDispatch.h"
+#include "UnitChunkTranscoding.h"
 #include "Utf8Encoding.h"
+
+#include <algorithm>
 
 namespace morvelle
 {
@@ -49,12 +53,15 @@ struct Walk {
     qsizetype stoppedAt = -1; // a unit UTF-8 cannot hold
 };
 
+// Unit by unit up to `until` (a pair may end past it), looking as far as `whole` for a high
+// surrogate's partner. Returns false where the walk must stop: at a unit UTF-8 cannot hold, or
+// at a high surrogate whose partner may come with the next piece.
 template <int Width, bool LittleEndian>
-Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
+bool decodeUnitsUntil(const uchar *bytes, qsizetype until, qsizetype whole, bool atEnd,
+                      uchar *&write, Walk &walk)
 {
-    Walk walk;
     qsizetype &at = walk.at;
-    while (at < whole) {
+    while (at < until) {
         char32_t unit = unitAt<Width, LittleEndian>(bytes + at);
         if (unit < 0x80) {
             *write++ = uchar(unit);
@@ -72,7 +79,7 @@ Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
         if constexpr (Width == 4) {
             if (unit > 0x10FFFF || isSurrogate(unit)) {
                 walk.stoppedAt = at;
-                return walk;
+                return false;
             }
             write = utf8::encode(unit, write);
             at += 4;
@@ -84,18 +91,54 @@ Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
                 continue;
             }
             if (isHighSurrogate(unit) && at + 2 >= whole && !atEnd)
-                return walk; // its partner may come with the next piece
+                return false; // its partner may come with the next piece
             const char32_t next = at + 2 < whole ? unitAt<Width, LittleEndian>(bytes + at + 2) : 0;
             if (!isHighSurrogate(unit) || !isLowSurrogate(next)) {
                 walk.stoppedAt = at;
-                return walk;
+                return false;
             }
             unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
             write = utf8::encode(unit, write);
             at += 4;
         }
     }
+    return true;
+}
+
+// The kernel's chunk steps where it has them, while they take the units; a stretch unit by unit
+// each time they stop.
+template <typename Kernel, int Width, bool LittleEndian>
+Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
+{
+    Walk walk;
+    wide::ChunkRetry chunks(0);
+    while (walk.at < whole) {
+        qsizetype until = whole;
+        if constexpr (Kernel::kChunks) {
+            if (chunks.isDue(walk.at)) {
+                const wide::ChunkStep step = units::unitsToUtf8(bytes + walk.at, whole - walk.at,
+                                                                write, Width, LittleEndian);
+                walk.at += step.taken;
+                write += step.written;
+                chunks.tried(step.taken, walk.at);
+            }
+            until = std::min(whole, walk.at + chunks.stretch());
+        }
+        if (!decodeUnitsUntil<Width, LittleEndian>(bytes, until, whole, atEnd, write, walk))
+            break;
+    }
     return walk;
+}
+
+template <typename Kernel>
+Walk decodeWith(int width, bool littleEndian, const uchar *bytes, qsizetype whole, bool atEnd,
+                uchar *&write)
+{
+    if (width == 2)
+        return littleEndian ? decodeUnits<Kernel, 2, true>(bytes, whole, atEnd, write)
+                            : decodeUnits<Kernel, 2, false>(bytes, whole, atEnd, write);
+    return littleEndian ? decodeUnits<Kernel, 4, true>(bytes, whole, atEnd, write)
+                        : decodeUnits<Kernel, 4, false>(bytes, whole, atEnd, write);
 }
 
 } // namespace
@@ -103,17 +146,16 @@ Walk decodeUnits(const uchar *bytes, qsizetype whole, bool atEnd, uchar *&write)
 UnitUtf8Decoder::Decoded UnitUtf8Decoder::decode(QByteArrayView piece, bool atEnd)
 {
     Decoded decoded;
-    // At most three bytes of UTF-8 for two bytes of UTF-16, four for four of UTF-32.
-    m_utf8.resize(piece.size() / m_width * 3 + 4);
+    // At most three bytes of UTF-8 for two bytes of UTF-16, four for four of UTF-32; the chunk
+    // steps write up to 64 bytes past what counts.
+    m_utf8.resize(piece.size() / m_width * 3 + 4 + 64);
     auto *const first = reinterpret_cast<uchar *>(m_utf8.data());
     uchar *write = first;
     const auto *bytes = reinterpret_cast<const uchar *>(piece.data());
     const qsizetype whole = piece.size() - piece.size() % m_width;
-    const Walk walk = m_width == 2
-                          ? (m_littleEndian ? decodeUnits<2, true>(bytes, whole, atEnd, write)
-                                            : decodeUnits<2, false>(bytes, whole, atEnd, write))
-                          : (m_littleEndian ? decodeUnits<4, true>(bytes, whole, atEnd, write)
-                                            : decodeUnits<4, false>(bytes, whole, atEnd, write));
+    const Walk walk = wide::withActiveKernel([&](auto kernel) {
+        return decodeWith<decltype(kernel)>(m_width, m_littleEndian, bytes, whole, atEnd, write);
+    });
     decoded.stoppedAt = walk.stoppedAt;
     if (walk.stoppedAt < 0 && atEnd && walk.at == whole && whole < piece.size())
         decoded.errorAt = whole;

@@ -10,6 +10,7 @@
 // GCC 12 takes the intrinsics' deliberately undefined registers for uninitialised ones.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace morvelle::wide

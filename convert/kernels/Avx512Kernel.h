@@ -13,7 +13,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
     defined(MORVELLE_SSE2_KERNEL)
 #define MORVELLE_AVX512_KERNEL 1
-#define MORVELLE_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2")))
+#define MORVELLE_AVX512_TARGET                                                                     \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
 #endif
 
 namespace morvelle::wide

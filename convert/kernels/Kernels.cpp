@@ -21,8 +21,8 @@ bool processorHasAvx512Steps()
     static const bool has = [] {
         __builtin_cpu_init(); // in case this runs before the program's constructors
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2");
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     }();
     return has;
 #else

@@ -14,7 +14,7 @@ namespace morvelle
 enum class Kernels {
     Scalar, // plain C++: every build, every processor
     Sse2,   // 16 bytes at a time: every x86-64
-    Avx512, // the SSE2 steps, and 64 bytes at a time where AVX-512 F, BW and VBMI2 are there
+    Avx512, // the SSE2 steps, and 64 bytes at a time where AVX-512 F, BW, VBMI and VBMI2 are there
 };
 
 QString kernelsName(Kernels kernels);

@@ -1,6 +1,6 @@
 #include "LegacyChunkTranscoding.h"
 
-#include "Avx512Intrinsics.h"
+#include "Avx512Characters.h"
 #include "CharacterOutputTable.h"
 #include "LegacyDecodeTable.h"
 
@@ -173,7 +173,77 @@ MORVELLE_AVX512_TARGET inline void writeAscii(const Batch &batch, const uchar *b
     }
 }
 
+// The keys of the characters that start in the chunks of a batch, in order, with room for a
+// chunk's 32 written whole. A batch is short, as a character without a usual word refuses it
+// whole.
+constexpr int kChunksInKeyBatch = 8;
+struct KeyBatch {
+    std::array<std::uint16_t, kChunksInKeyBatch * kChunk + 32> keys;
+    int count = 0;
+    std::uint64_t carry = 0; // as in Batch
+};
+
+// Adds the keys of the chunk at `at` when it holds only ASCII and pairs, `next` being the bytes
+// after its own (the trails of its leads).
+MORVELLE_AVX512_TARGET inline bool addKeys(const uchar *at, KeyBatch &batch)
+{
+    const __m512i chunk = _mm512_loadu_si512(at);
+    const __m512i next = _mm512_loadu_si512(at + 1);
+    const std::uint64_t ascii = ~std::uint64_t(_mm512_movepi8_mask(chunk));
+    const std::uint64_t leads = leadsOf(bytesWithin(chunk, char(0x81), char(0xFE)), batch.carry);
+    const std::uint64_t trails = leads << 1 | batch.carry;
+    if ((leads & ~bytesWithin(next, 0x40, char(0xFE))) != 0 || (~(leads | trails) & ~ascii) != 0)
+        return false;
+    batch.carry = leads >> 63;
+    const std::uint64_t starts = ~trails;
+    for (int half = 0; half < 2; ++half) {
+        const __m512i bytes = wide::widenedHalf(chunk, half);
+        const __m512i pairKeys = _mm512_add_epi16(
+            _mm512_add_epi16(
+                _mm512_mullo_epi16(bytes, _mm512_set1_epi16(short(LegacyDecodeTable::kTrailCount))),
+                wide::widenedHalf(next, half)),
+            _mm512_set1_epi16(short(kPairOffset)));
+        const auto halfLeads = __mmask32(leads >> (32 * half));
+        const auto halfStarts = __mmask32(starts >> (32 * half));
+        _mm512_storeu_si512(batch.keys.data() + batch.count,
+                            _mm512_maskz_compress_epi16(
+                                halfStarts, _mm512_mask_blend_epi16(halfLeads, bytes, pairKeys)));
+        batch.count += std::popcount(std::uint32_t(halfStarts));
+    }
+    return true;
+}
+
 } // namespace
+
+MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksThroughWords(const uchar *in, qsizetype size,
+                                                                   uchar *out,
+                                                                   const std::uint32_t *usualWords,
+                                                                   int usualLength)
+{
+    wide::ChunkStep step;
+    for (;;) {
+        // Each chunk reads the byte after it too.
+        const qsizetype chunks =
+            std::min<qsizetype>(kChunksInKeyBatch, (size - step.taken - 1) / kChunk);
+        if (chunks <= 0)
+            return step;
+        const uchar *const batchIn = in + step.taken;
+        KeyBatch batch;
+        int chunksTaken = 0;
+        while (chunksTaken < chunks && addKeys(batchIn + chunksTaken * kChunk, batch))
+            ++chunksTaken;
+        uchar *const end =
+            wide::writeUsualWords(batch.keys.data(), batch.count, out + step.written, usualWords,
+                                  usualLength, CharacterOutputTable::kUsualWordBit);
+        if (chunksTaken == 0 || end == nullptr)
+            return step;
+        // A pair the last chunk ends with a lead of is taken whole: its trail was read with it.
+        step.taken += chunksTaken * kChunk + qsizetype(batch.carry);
+        step.written = end - out;
+        if (chunksTaken < chunks)
+            return step;
+    }
+}
 
 MORVELLE_AVX512_TARGET wide::ChunkStep transcodeChunksToUtf16(const uchar *in, qsizetype size,
                                                               uchar *out,

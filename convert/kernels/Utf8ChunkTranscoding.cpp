@@ -1,6 +1,7 @@
 #include "Utf8ChunkTranscoding.h"
 
-#include "Avx512Intrinsics.h"
+#include "Avx512Characters.h"
+#include "CharacterOutputTable.h"
 
 #include <algorithm>
 #include <array>
@@ -119,6 +120,66 @@ MORVELLE_AVX512_TARGET qsizetype transcodeChunks(const uchar *in, qsizetype size
         taken += batch.chunks * kChunk - cutOff;
         if (batch.chunks < chunks)
             return taken;
+    }
+}
+
+namespace
+{
+
+// The keys of the characters that start in the chunks of a batch, in order (their UTF-16 units),
+// with room for a chunk's 32 written whole. A batch is short, as a character without a usual
+// word refuses it whole.
+constexpr int kChunksInWordBatch = 8;
+struct KeyBatch {
+    std::array<std::uint16_t, kChunksInWordBatch * kChunk + 64> keys;
+    int count = 0;
+};
+
+// Adds the keys of the characters that start in the chunk at `at` (`available` bytes being there
+// to read); false where one is past U+FFFF.
+MORVELLE_AVX512_TARGET inline bool addKeys(const uchar *at, qsizetype available, KeyBatch &batch)
+{
+    const wide::Utf8Units units = wide::utf8UnitsOfChunk(at, available);
+    if (units.beyondBmp)
+        return false;
+    for (size_t half = 0; half < 2; ++half) {
+        _mm512_storeu_si512(batch.keys.data() + batch.count, units.halves[half]);
+        batch.count += units.counts[half];
+    }
+    return true;
+}
+
+} // namespace
+
+MORVELLE_AVX512_TARGET wide::ChunkStep
+transcodeValidChunksThroughWords(const uchar *in, qsizetype size, uchar *out,
+                                 const std::uint32_t *usualWords, int usualLength)
+{
+    wide::ChunkStep step;
+    for (;;) {
+        const qsizetype chunks =
+            std::min<qsizetype>(kChunksInWordBatch, (size - step.taken) / kChunk);
+        if (chunks <= 0)
+            return step;
+        const uchar *const batchIn = in + step.taken;
+        const qsizetype available = size - step.taken;
+        KeyBatch batch;
+        int chunksTaken = 0;
+        while (chunksTaken < chunks &&
+               addKeys(batchIn + chunksTaken * kChunk, available - chunksTaken * kChunk, batch))
+            ++chunksTaken;
+        uchar *const written =
+            wide::writeUsualWords(batch.keys.data(), batch.count, out + step.written, usualWords,
+                                  usualLength, CharacterOutputTable::kUsualWordBit);
+        if (chunksTaken == 0 || written == nullptr)
+            return step;
+        // The last character taken may end past the last chunk.
+        const qsizetype end = chunksTaken * kChunk;
+        step.taken +=
+            end + wide::continuationsAtStart(wide::loadUpTo(batchIn + end, available - end));
+        step.written = written - out;
+        if (chunksTaken < chunks)
+            return step;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Avx512Kernel.h"
+
 #include <QtGlobal>
 #include <cstdint>
 
@@ -22,5 +24,12 @@ constexpr qsizetype kChunkReach = kChunk + 1;
 // three bytes past it may be written too, and mean nothing. Returns the bytes taken, always whole
 // characters; 0 where the first chunk is refused.
 qsizetype transcodeChunks(const uchar *in, qsizetype size, uchar *out, const std::uint32_t *words);
+
+// Valid UTF-8 (a converter's output) through the usual words of an encoder's table by UTF-16
+// unit (CharacterOutputTable::usualWords()) to an output that keeps ASCII as it is: 64 bytes at a
+// time while 64 are left, for as long as each character is below U+10000 and has a usual word
+// (one byte for ASCII, `usualLength` for the others). Writes may reach 64 bytes past what counts.
+wide::ChunkStep transcodeValidChunksThroughWords(const uchar *in, qsizetype size, uchar *out,
+                                                 const std::uint32_t *usualWords, int usualLength);
 
 } // namespace morvelle::utf8

@@ -17,12 +17,6 @@ namespace morvelle
 class PendingInput
 {
 public:
-    // How much of a block is first tried with what was left: a step that copies its input
-    // anyway is better off with all of it at once.
-    enum class Probe { Start, WholeBlock };
-
-    explicit PendingInput(Probe probe = Probe::Start) : m_probe(probe) {}
-
     template <typename Step> void feed(QByteArrayView block, bool atEnd, Step &&step);
 
     // The input offset of the first byte not yet used.
@@ -33,7 +27,6 @@ private:
     // that a long hold-back takes ever larger steps).
     static constexpr qsizetype kJoinedProbe = 4096;
 
-    Probe m_probe;
     QByteArray m_held;
     qint64 m_position = 0;
 };
@@ -42,9 +35,8 @@ template <typename Step> void PendingInput::feed(QByteArrayView block, bool atEn
 {
     qsizetype taken = 0; // bytes of the block joined to what was held so far
     while (!m_held.isEmpty() && taken < block.size()) {
-        const qsizetype wanted =
-            m_probe == Probe::WholeBlock ? block.size() : std::max(kJoinedProbe, m_held.size());
-        const qsizetype probe = std::min(block.size() - taken, wanted);
+        const qsizetype probe =
+            std::min(block.size() - taken, std::max(kJoinedProbe, m_held.size()));
         QByteArray joined = m_held;
         joined.append(block.sliced(taken, probe));
         const bool ends = atEnd && taken + probe == block.size();

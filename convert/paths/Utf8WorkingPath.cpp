@@ -38,10 +38,7 @@ Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
                                  std::unique_ptr<LegacyLane> lane)
     : m_converter(std::move(converter)), m_input(input), m_output(output),
       m_decoder(legacyDecoder(input, output)), m_unitDecoder(unitDecoder(input)),
-      m_lane(std::move(lane)), m_writer(output),
-      // Decoding copies the whole block anyway; a lane reads it where it is, so what was held
-      // is joined to the block's start only.
-      m_pending(m_decoder && !m_lane ? PendingInput::Probe::WholeBlock : PendingInput::Probe::Start)
+      m_lane(std::move(lane)), m_writer(output)
 {
 }
 
@@ -102,12 +99,18 @@ qsizetype Utf8WorkingPath::convertThroughUtf8(QByteArrayView input, qint64 start
     }
     ConversionDetails details;
     details.wantSources = piece.unfaithful;
+    // UTF-8 output holds every character as it is, a byte order mark too: it goes straight out.
+    const bool straight = m_output.isUtf8() && !piece.unfaithful;
+    QByteArray &converted = straight ? out : m_converted;
+    const qsizetype before = straight ? out.size() : 0;
     m_converted.resize(0);
-    const ConversionStep step = m_converter->convertUtf8(piece.utf8, piece.atEnd, m_converted,
+    const ConversionStep step = m_converter->convertUtf8(piece.utf8, piece.atEnd, converted,
                                                          piece.unfaithful ? &details : nullptr);
     if (step.invalidAt >= 0)
         invalidAt = step.invalidAt; // UTF-8 input, where offsets are the input's
-    if (piece.unfaithful)
+    if (straight)
+        m_atStart = m_atStart && out.size() == before;
+    else if (piece.unfaithful)
         writeKeepingPieces(piece, details, step.consumed, out);
     else
         write(piece, out);

@@ -145,14 +145,14 @@ public:
     }
     void continueAt(uchar *out) { m_out = out; }
 
-    // Whether legacy text can go through the kernel's chunk steps to this output: UTF-16, whose
-    // ASCII is the bytes' own units, from a table that flags the usual lengths.
+    // Whether legacy text can go through the kernel's chunk steps to this output, from a table
+    // that flags the usual lengths: to UTF-16, whose ASCII is the bytes' own units, or to an
+    // output that keeps ASCII as it is (UTF-8, the legacy encodings).
     bool takesLegacyChunks()
     {
         if (m_legacyChunks < 0)
-            m_legacyChunks = Kernel::kChunks && m_unitWidth == 2 && m_blockLength == 2 &&
-                             m_table.flagsUsualLengths() &&
-                             legacy::asciiKeepsItsUnits(m_table.usualWords(), m_littleEndian);
+            m_legacyChunks = Kernel::kChunks && m_table.flagsUsualLengths() &&
+                             (m_keepsAscii || writesUtf16Chunks());
         return m_legacyChunks != 0;
     }
     // Legacy text of ASCII and pairs from `in` through the chunk steps, where takesLegacyChunks();
@@ -160,8 +160,11 @@ public:
     qsizetype legacyChunks(const uchar *in, qsizetype size)
     {
         if constexpr (Kernel::kChunks) {
-            const wide::ChunkStep step = legacy::transcodeChunksToUtf16(
-                in, size, m_out, m_table.usualWords(), m_littleEndian);
+            const wide::ChunkStep step =
+                m_keepsAscii ? legacy::transcodeChunksThroughWords(
+                                   in, size, m_out, m_table.usualWords(), m_blockLength)
+                             : legacy::transcodeChunksToUtf16(in, size, m_out, m_table.usualWords(),
+                                                              m_littleEndian);
             m_out += step.written;
             return step.taken;
         }
@@ -208,6 +211,12 @@ public:
     }
 
 private:
+    bool writesUtf16Chunks() const
+    {
+        return m_unitWidth == 2 && m_blockLength == 2 &&
+               legacy::asciiKeepsItsUnits(m_table.usualWords(), m_littleEndian);
+    }
+
     template <int kAsciiWidth, bool kLittleEndian, int kUsualLength, typename Run>
     auto runWith(Run &run)
     {

@@ -1,8 +1,10 @@
 // UTF-16 and UTF-32 streams of a stated byte order, which are read as UTF-8 straight (and handed
 // to the way through Qt's UTF-16 at a unit UTF-8 cannot hold): the same bytes, the same error at
-// the same offset, as that way through UTF-16 alone gives, in one go and in blocks.
+// the same offset, as that way through UTF-16 alone gives, in one go and in blocks, under each
+// kernel.
 
 #include "EmbeddedConfigurations.h"
+#include "KernelRows.h"
 #include "StreamTestSupport.h"
 #include "Utf16WorkingPath.h"
 
@@ -76,6 +78,10 @@ class UnitStreams : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { kerneltesting::addKernelRows(); }
+    void init() { m_kernels.use(); }
+    void cleanup() { m_kernels.release(); }
+
     void sameAsThroughUtf16_data()
     {
         QTest::addColumn<QString>("input");
@@ -146,6 +152,9 @@ private slots:
                 QCOMPARE(inBlocks(bytes, blockSize, input, output, converter), expected);
         }
     }
+
+private:
+    kerneltesting::KernelRows m_kernels;
 };
 
 QTEST_GUILESS_MAIN(UnitStreams)
