@@ -1,6 +1,5 @@
 #include "AmbiguityRecords.h"
 
-#include "AmbiguityRecordWriter.h"
 #include "CliErrors.h"
 #include "Encoding.h"
 #include "InputBlocks.h"
@@ -41,6 +40,13 @@ void writeAmbiguityRecords(const std::shared_ptr<const phrase::PhraseConverter> 
                            const FileHandle &output, qsizetype blockSize)
 {
     phrase::AmbiguityRecordWriter writer(converter);
+    writeAmbiguityRecords(writer, inputCount, inputAt, output, blockSize);
+}
+
+void writeAmbiguityRecords(phrase::AmbiguityRecordWriter &writer, std::size_t inputCount,
+                           const std::function<const FileHandle &(std::size_t)> &inputAt,
+                           const FileHandle &output, qsizetype blockSize)
+{
     std::vector<InputStart> starts;
     QByteArray pending; // what the writer left, to be offered again with what follows
     qint64 pendingStart = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AmbiguityRecordWriter.h"
 #include "FileHandle.h"
 #include "PhraseConverter.h"
 
@@ -16,6 +17,10 @@ namespace morvelle::cli
 // records before it.
 void writeAmbiguityRecords(const std::shared_ptr<const phrase::PhraseConverter> &converter,
                            std::size_t inputCount,
+                           const std::function<const FileHandle &(std::size_t)> &input,
+                           const FileHandle &output, qsizetype blockSize);
+// The same through a writer given (one whose text is converted elsewhere).
+void writeAmbiguityRecords(phrase::AmbiguityRecordWriter &writer, std::size_t inputCount,
                            const std::function<const FileHandle &(std::size_t)> &input,
                            const FileHandle &output, qsizetype blockSize);
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringDecoder>
+#include <algorithm>
 #include <vector>
 
 namespace morvelle::cli
@@ -112,6 +113,25 @@ qsizetype lastSafeCut(QByteArrayView window, qint64 windowStart, const Encoding 
     if (encoding.unitWidth() > 0)
         return unitCut(window, windowStart, encoding, converter);
     return legacyCut(window, encoding, converter);
+}
+
+qint64 cutBefore(const FileHandle &input, qint64 nominal, qint64 floor, const Encoding &encoding,
+                 const TextConverter &converter)
+{
+    // Where a cut is looked for: this much before the nominal start, then ever more.
+    constexpr qint64 kFirstWindow = 16 * 1024;
+    for (qint64 window = kFirstWindow;; window *= 8) {
+        const qint64 from = std::max<qint64>(0, nominal - window);
+        QByteArray bytes(qsizetype(nominal - from), Qt::Uninitialized);
+        const qsizetype read = input.readAt(bytes.data(), bytes.size(), from);
+        if (read < bytes.size())
+            return -1; // the file shrank: its parts' reading says so
+        const qsizetype cut = lastSafeCut(bytes, from, encoding, converter);
+        if (cut > 0)
+            return from + cut > floor ? from + cut : -1;
+        if (from == 0 || from < floor - kFirstWindow)
+            return -1;
+    }
 }
 
 } // namespace morvelle::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Encoding.h"
+#include "FileHandle.h"
 #include "TextConverter.h"
 
 #include <QByteArrayView>
@@ -16,5 +17,11 @@ namespace morvelle::cli
 // shown to the converter, decoded; invalid bytes in it only make a cut less likely.
 qsizetype lastSafeCut(QByteArrayView window, qint64 windowStart, const Encoding &encoding,
                       const TextConverter &converter);
+
+// The last safe cut of `input` before `nominal` and after `floor` (lastSafeCut() over ever longer
+// stretches before `nominal`, the text before each shown to the converter too), or -1 where there
+// is none, or where the file is shorter than `nominal` now.
+qint64 cutBefore(const FileHandle &input, qint64 nominal, qint64 floor, const Encoding &encoding,
+                 const TextConverter &converter);
 
 } // namespace morvelle::cli

@@ -22,9 +22,6 @@ namespace morvelle::cli
 namespace
 {
 
-// Where a cut is looked for: this much before the part's nominal start, then ever more, past the
-// part before.
-constexpr qint64 kFirstCutWindow = 16 * 1024;
 constexpr qint64 kNoCut = -1;
 constexpr qint64 kUnknown = -2;
 constexpr qint64 kNoPart = std::numeric_limits<qint64>::max();
@@ -182,24 +179,12 @@ private:
         return -1;
     }
 
-    // The last safe cut before the part's nominal start and after the part before's. The text
-    // before that stretch is read too, as the converter needs to see what comes before a cut.
+    // The last safe cut before the part's nominal start and after the part before's.
     qint64 findCut(qint64 part) const
     {
         const qint64 nominal = part * m_settings.partSize;
-        const qint64 floor = nominal - m_settings.partSize;
-        for (qint64 window = kFirstCutWindow;; window *= 8) {
-            const qint64 from = std::max<qint64>(0, nominal - window);
-            QByteArray bytes(qsizetype(nominal - from), Qt::Uninitialized);
-            const qsizetype read = m_input.readAt(bytes.data(), bytes.size(), from);
-            if (read < bytes.size())
-                return kNoCut; // the file shrank: its parts' reading says so
-            const qsizetype cut = lastSafeCut(bytes, from, m_inputEncoding, *m_converter);
-            if (cut > 0)
-                return from + cut > floor ? from + cut : kNoCut;
-            if (from == 0 || nominal - from > m_settings.partSize + kFirstCutWindow)
-                return kNoCut;
-        }
+        return cutBefore(m_input, nominal, nominal - m_settings.partSize, m_inputEncoding,
+                         *m_converter);
     }
 
     // The part's output size is known: so are the places of the parts after it, up to the next

@@ -9,6 +9,7 @@
 #include "InputBlocks.h"
 #include "InputFile.h"
 #include "OutputTarget.h"
+#include "PartedAmbiguities.h"
 #include "PartedConversion.h"
 #include "SameFileCheck.h"
 #include "StreamConverter.h"
@@ -66,14 +67,6 @@ std::shared_ptr<const phrase::PhraseConverter> phraseConverterOf(const Job &job)
     return std::dynamic_pointer_cast<const phrase::PhraseConverter>(job.converter);
 }
 
-// The records of one input alone (a file converted into itself).
-void writeRecords(const FileHandle &input, const FileHandle &output, const Job &job)
-{
-    writeAmbiguityRecords(
-        phraseConverterOf(job), 1, [&](std::size_t) -> const FileHandle & { return input; }, output,
-        job.settings.blockSize);
-}
-
 int availableCores()
 {
     cpu_set_t cores;
@@ -84,11 +77,11 @@ int availableCores()
 }
 
 // How many threads convert the input: several for a regular file read from its start (large
-// enough, unless --jobs says), one for anything else. The records of --ambiguities, and UTF-16
-// or UTF-32 whose byte order comes from its mark, are made by one thread.
+// enough, unless --jobs says), one for anything else. UTF-16 or UTF-32 whose byte order comes
+// from its mark is converted by one thread.
 int threadsFor(const FileHandle &input, const Job &job)
 {
-    if (job.options.jobs == 1 || job.options.ambiguities ||
+    if (job.options.jobs == 1 ||
         job.options.inputEncoding.byteOrder() == Encoding::ByteOrder::FromMark)
         return 1;
     struct stat status = {};
@@ -100,14 +93,31 @@ int threadsFor(const FileHandle &input, const Job &job)
     return job.options.jobs.value_or(availableCores());
 }
 
+PartSettings partSettings(const Job &job, int threads)
+{
+    return {threads, job.settings.partSize, job.settings.blockSize, job.settings.heldPartOutput};
+}
+
+// The records of one input alone, on several threads where it would be converted on several.
+void writeRecords(const FileHandle &input, const FileHandle &output, const Job &job)
+{
+    if (const int threads = threadsFor(input, job); threads > 1) {
+        writeAmbiguityRecordsInParts(phraseConverterOf(job), input, input.status().st_size, output,
+                                     partSettings(job, threads));
+        return;
+    }
+    writeAmbiguityRecords(
+        phraseConverterOf(job), 1, [&](std::size_t) -> const FileHandle & { return input; }, output,
+        job.settings.blockSize);
+}
+
 void convertInThreads(const FileHandle &input, const FileHandle &output, const Job &job,
                       int threads)
 {
-    const PartSettings settings{threads, job.settings.partSize, job.settings.blockSize,
-                                job.settings.heldPartOutput};
     try {
         convertInParts(input, input.status().st_size, output, job.converter,
-                       job.options.inputEncoding, job.options.outputEncoding, settings);
+                       job.options.inputEncoding, job.options.outputEncoding,
+                       partSettings(job, threads));
     } catch (const StreamError &error) {
         QByteArray head(64 * 1024, Qt::Uninitialized);
         head.resize(input.readAt(head.data(), head.size(), 0));
@@ -158,7 +168,9 @@ int convertToOutput(const Job &job)
     OutputTarget target = job.options.output
                               ? OutputTarget::replacing(*job.options.output, job.creationMask)
                               : OutputTarget::standardOutput(job.streams.out);
-    if (job.options.ambiguities) {
+    if (job.options.ambiguities && inputs.size() == 1) {
+        writeRecords(openInput(inputs.front(), job.streams.in), target.handle(), job);
+    } else if (job.options.ambiguities) {
         // One stream of records over all the inputs, as over their concatenation.
         FileHandle current;
         writeAmbiguityRecords(

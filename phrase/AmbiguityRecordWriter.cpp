@@ -10,16 +10,27 @@ namespace morvelle::phrase
 namespace
 {
 
+bool needsEscape(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+}
+
 void appendJsonString(QByteArray &out, QByteArrayView text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.append('"');
-    for (const char c : text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        // What needs no escape goes in one piece.
+        const qsizetype plain = at;
+        while (at < text.size() && !needsEscape(text[at]))
+            ++at;
+        out.append(text.sliced(plain, at - plain));
+        if (at == text.size())
+            break;
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out.append('\\').append(c);
-        } else if (byte >= 0x20) {
-            out.append(c);
         } else if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') {
             const char letter = c == '\b'   ? 'b'
                                 : c == '\t' ? 't'
@@ -52,7 +63,16 @@ struct AmbiguityRecordWriter::Converted {
 };
 
 AmbiguityRecordWriter::AmbiguityRecordWriter(std::shared_ptr<const PhraseConverter> converter)
-    : m_converter(std::move(converter))
+    : m_conversion([converter = std::move(converter)](
+                       QByteArrayView text, bool atEnd, QByteArray &out,
+                       std::vector<AmbiguousPiece> &pieces, std::vector<SourcePiece> *places) {
+          return converter->convertUtf8Ambiguities(text, atEnd, out, pieces, places);
+      })
+{
+}
+
+AmbiguityRecordWriter::AmbiguityRecordWriter(Conversion conversion)
+    : m_conversion(std::move(conversion))
 {
 }
 
@@ -71,8 +91,8 @@ ConversionStep AmbiguityRecordWriter::write(QByteArrayView text, bool atEnd, QBy
                                              text.size()));
     const bool final = atEnd && limit == text.size();
     Converted converted;
-    const ConversionStep step = m_converter->convertUtf8Ambiguities(
-        text.first(limit), final, converted.output, converted.pieces, &converted.places);
+    const ConversionStep step = m_conversion(text.first(limit), final, converted.output,
+                                             converted.pieces, &converted.places);
     const qsizetype consumed = step.invalidAt >= 0 ? step.invalidAt : step.consumed;
     converted.places.push_back({consumed, converted.output.size()});
     qsizetype windowFrom = 0;
@@ -142,7 +162,7 @@ void AmbiguityRecordWriter::flushWindow(QByteArray &records)
         appendRecord(records, "lit", QByteArrayView(m_windowOutput).sliced(written));
     m_outputBytes += m_windowOutput.size();
     m_ambiguities += qint64(m_windowPieces.size());
-    m_windowOutput.clear();
+    m_windowOutput.resize(0); // its room kept for the next window
     m_windowPieces.clear();
 }
 

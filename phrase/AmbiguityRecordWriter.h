@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace morvelle::phrase
@@ -27,7 +28,14 @@ namespace morvelle::phrase
 class AmbiguityRecordWriter
 {
 public:
+    // What converts the text the writer is offered, as PhraseConverter::convertUtf8Ambiguities()
+    // does (for text converted in parts elsewhere, what hands over their results in turn).
+    using Conversion = std::function<ConversionStep(
+        QByteArrayView text, bool atEnd, QByteArray &out, std::vector<AmbiguousPiece> &pieces,
+        std::vector<SourcePiece> *places)>;
+
     explicit AmbiguityRecordWriter(std::shared_ptr<const PhraseConverter> converter);
+    explicit AmbiguityRecordWriter(Conversion conversion);
 
     // As TextConverter::convertUtf8(): converts a prefix of `text` (the rest is offered again
     // with what follows), appending the records of every window it completes. `atEnd` ends
@@ -41,7 +49,7 @@ private:
     void flushWindow(QByteArray &records);
     void writeEnd(QByteArray &records) const;
 
-    std::shared_ptr<const PhraseConverter> m_converter;
+    Conversion m_conversion;
     QHash<QByteArray, qsizetype> m_sourceIndex;
     qint64 m_consumed = 0;           // of the stream, before the text offered now
     qint64 m_nextRead = kFirstRead;  // the end of the reference's next read not yet in

@@ -214,6 +214,59 @@ private slots:
             QCOMPARE(convert(arguments, 6, partSize), one);
     }
 
+    // The records of --ambiguities: their windows (one a MiB of input, ending at the same place
+    // however the parts fall), the sources numbered in the order first seen over the whole text,
+    // the end record, and the first invalid byte.
+    void ambiguitiesAsOneThread_data()
+    {
+        QTest::addColumn<QString>("conversion");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QList<qint64>>("partSizes");
+        const QByteArray shortText = mixedText(300);
+        // Past two MiB, with a stretch no cut may go in across the first MiB's end.
+        const qint64 mib = 1 << 20;
+        QByteArray longText = mixedText(9000).first(mib - 3000);
+        longText += QByteArray("头发").repeated(1000) + mixedText(20000);
+        longText = longText.first(longText.indexOf('\n', 2 * mib + 5000) + 1);
+        const qsizetype later = longText.indexOf('\n', mib + mib / 2) + 1;
+        const QList<qint64> small = {7, 1000, 4096};
+        const QList<qint64> large = {4096, 100000, mib / 2, mib};
+        for (const QString conversion : {"s2t", "s2twp", "tw2sp"}) {
+            QTest::addRow("%s, short", qPrintable(conversion)) << conversion << shortText << small;
+            QTest::addRow("%s, past two MiB", qPrintable(conversion))
+                << conversion << longText << large;
+        }
+        QTest::newRow("s2t, invalid byte in a later part")
+            << "s2t" << QByteArray(longText).insert(later, "\xFF") << large;
+        QTest::newRow("s2t, invalid byte just before a MiB")
+            << "s2t" << QByteArray(longText).insert(mib - 100, "\xC3\x28") << large;
+    }
+
+    void ambiguitiesAsOneThread()
+    {
+        QFETCH(QString, conversion);
+        QFETCH(QByteArray, input);
+        QFETCH(QList<qint64>, partSizes);
+        writeFile(path("in.txt"), input);
+        const QStringList arguments = {"-c", conversion, "--ambiguities", path("in.txt")};
+        const Outcome one = convert(arguments, 1);
+        QVERIFY(one.output.contains("{\"end\":") || one.status == 1);
+        for (const qint64 partSize : partSizes)
+            QCOMPARE(convert(arguments, 5, partSize, 1000), one);
+        QCOMPARE(convert(arguments, 3, partSizes.last()), one);
+
+        // And a file made its own records.
+        morvelle::cli::CliSettings settings;
+        settings.partSize = partSizes.first();
+        QCOMPARE(morvelle::cli::runCli(QStringList{"morvelle-convert", "-c", conversion,
+                                                   "--ambiguities", "--jobs", "4", "--in-place",
+                                                   path("in.txt")},
+                                       {}, settings),
+                 one.status);
+        if (one.status == 0)
+            QCOMPARE(readFile(path("in.txt")), one.output);
+    }
+
     // Several inputs into one file, and one converted into itself.
     void severalInputsAndInPlace()
     {
