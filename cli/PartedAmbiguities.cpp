@@ -95,9 +95,10 @@ public:
             if (cut > starts.back())
                 starts.push_back(cut);
         }
-        m_parts.resize(starts.size());
-        for (std::size_t k = 0; k < starts.size(); ++k)
-            m_parts[k].start = starts[k];
+        m_starts = std::move(starts);
+        m_parts.resize(m_starts.size());
+        for (std::size_t k = 0; k < m_starts.size(); ++k)
+            m_parts[k].start = m_starts[k];
     }
 
     void run(const FileHandle &output)
@@ -158,7 +159,7 @@ private:
     PartResult convertPart(std::size_t part) const
     {
         PartResult result;
-        result.start = m_parts[part].start;
+        result.start = m_starts[part];
         try {
             const QByteArray text = readPart(part);
             PlacesKept kept(result.start);
@@ -196,12 +197,12 @@ private:
     // The part's bytes; the last part's up to the end of the file, however long it is now.
     QByteArray readPart(std::size_t part) const
     {
-        const qint64 start = m_parts[part].start;
-        const bool last = part + 1 == m_parts.size();
+        const qint64 start = m_starts[part];
+        const bool last = part + 1 == m_starts.size();
         QByteArray text;
         qint64 at = start;
         for (;;) {
-            const qint64 wanted = last ? m_settings.blockSize : m_parts[part + 1].start - at;
+            const qint64 wanted = last ? m_settings.blockSize : m_starts[part + 1] - at;
             if (wanted <= 0)
                 return text;
             const qsizetype before = text.size();
@@ -323,6 +324,9 @@ private:
     const std::shared_ptr<const phrase::PhraseConverter> m_converter;
     const FileHandle &m_input;
     const PartSettings m_settings;
+    // Where each part starts, set before the threads start: they read it without the lock, while
+    // another thread stores a result into m_parts.
+    std::vector<qint64> m_starts;
 
     std::mutex m_lock; // guards all below
     std::condition_variable m_changed;

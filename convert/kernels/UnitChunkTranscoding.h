@@ -17,9 +17,9 @@ namespace morvelle::units
 wide::ChunkStep unitsToUtf8(const uchar *in, qsizetype size, uchar *out, int width,
                             bool littleEndian);
 
-// Valid UTF-8 to units of `width` bytes, up to 16 characters a step while 64 bytes are left (a
-// pair of units in UTF-16 for each character past U+FFFF). Writes up to 64 bytes past what
-// counts.
+// Valid UTF-8 to units of `width` bytes, the characters of 64 bytes a step while 64 bytes are
+// left, as long as none is past U+FFFF (a chunk that holds one is the caller's). Writes up to 64
+// bytes past what counts.
 wide::ChunkStep utf8ToUnits(const uchar *in, qsizetype size, uchar *out, int width,
                             bool littleEndian);
 
