@@ -290,8 +290,29 @@ EOF
     done
     echo
     echo "## 3. encodings, one core: each way beside the same text's UTF-8 to UTF-8 (same rounds)"
-    echo "| conversion | encoding | UTF-8 → UTF-8 | E → E | × UTF-8 | E → UTF-8 | × UTF-8 | UTF-8 → E | × UTF-8 |"
-    echo "|---|---|---|---|---|---|---|---|---|"
+    echo "| conversion | encoding | build | UTF-8 → UTF-8 | E → E | × UTF-8 | E → UTF-8 | × UTF-8 | UTF-8 → E | × UTF-8 |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
+    # Each build's ways beside its own UTF-8 figure; the baseline's in the same rounds.
+    encoding_row() { # configuration encoding build prefix
+        local u=$4utf8 b=$4both i=$4in o=$4out
+        echo "| $1 | $2 | $3 | $(cell "$size" "$u") |" \
+            "$(cell "$size" "$b") | $(times_faster "${median[$u]}" "${median[$b]}") |" \
+            "$(cell "$size" "$i") | $(times_faster "${median[$u]}" "${median[$i]}") |" \
+            "$(cell "$size" "$o") | $(times_faster "${median[$u]}" "${median[$o]}") |"
+    }
+    # way program: one run of the way (utf8, both, in, out) with that program
+    run_way() {
+        case $1 in
+        utf8) one_core "$2" -c "$configuration" "$utf8" ;;
+        both) one_core "$2" -c "$configuration" --encoding "$encoding" "$encoded" ;;
+        in) one_core "$2" -c "$configuration" --input-encoding "$encoding" "$encoded" ;;
+        out) one_core "$2" -c "$configuration" --output-encoding "$encoding" "$utf8" ;;
+        esac
+    }
+    for way in utf8 both in out; do
+        eval "run_ours_$way() { run_way $way \"\$ours\"; }"
+        eval "run_baseline_$way() { run_way $way \"\$baseline\"; }"
+    done
     for configuration in s2t s2twp; do
         for encoding in UTF-16LE UTF-16BE UTF-32LE UTF-32BE GBK GB18030 Big5; do
             text=simplified
@@ -299,19 +320,11 @@ EOF
             utf8=$scratch/enc-$text.UTF-8
             encoded=$scratch/enc-$text.$encoding
             size=$(stat -c %s "$utf8")
-            run_utf8() { one_core "$ours" -c "$configuration" "$utf8"; }
-            run_both() { one_core "$ours" -c "$configuration" --encoding "$encoding" "$encoded"; }
-            run_in() {
-                one_core "$ours" -c "$configuration" --input-encoding "$encoding" "$encoded"
-            }
-            run_out() {
-                one_core "$ours" -c "$configuration" --output-encoding "$encoding" "$utf8"
-            }
-            measure utf8 both in out
-            echo "| $configuration | $encoding | $(cell "$size" utf8) |" \
-                "$(cell "$size" both) | $(times_faster "${median[utf8]}" "${median[both]}") |" \
-                "$(cell "$size" in) | $(times_faster "${median[utf8]}" "${median[in]}") |" \
-                "$(cell "$size" out) | $(times_faster "${median[utf8]}" "${median[out]}") |"
+            ways=(ours_utf8 ours_both ours_in ours_out)
+            [ -z "$baseline" ] || ways+=(baseline_utf8 baseline_both baseline_in baseline_out)
+            measure "${ways[@]}"
+            encoding_row "$configuration" "$encoding" morvelle ours_
+            [ -z "$baseline" ] || encoding_row "$configuration" "$encoding" baseline baseline_
         done
     done
     echo "(MB/s of the UTF-8 text's size in every column; × UTF-8 is the UTF-8 time over this one's.)"
@@ -333,13 +346,22 @@ if wants cores; then
             taskset -c "$cpus" "$ours" -c "$configuration" "$simplified" -o "$output"
         fi
     }
-    echo "| conversion | one thread | default threads | × one thread | cp | of cp's rate |"
-    echo "|---|---|---|---|---|---|"
+    # The baseline as it runs by default (one thread where it has no --jobs).
+    run_baseline() { taskset -c "$cpus" "$baseline" -c "$configuration" "$simplified" -o "$output"; }
+    header="| conversion | one thread | default threads | × one thread | cp | of cp's rate |"
+    [ -z "$baseline" ] || header+=" baseline, default | × baseline |"
+    echo "$header"
+    echo "$header" | sed 's/[^|]*/---/g; s/^---//; s/---$//'
     for configuration in s2t s2twp; do
-        measure one threads cp
-        echo "| $configuration | $(cell "$bytes" one) | $(cell "$bytes" threads) |" \
-            "$(times_faster "${median[one]}" "${median[threads]}") | $(cell "$bytes" cp) |" \
-            "$(times_faster "${median[cp]}" "${median[threads]}") |"
+        contenders4=(one threads cp)
+        [ -z "$baseline" ] || contenders4+=(baseline)
+        measure "${contenders4[@]}"
+        row="| $configuration | $(cell "$bytes" one) | $(cell "$bytes" threads) |"
+        row+=" $(times_faster "${median[one]}" "${median[threads]}") | $(cell "$bytes" cp) |"
+        row+=" $(times_faster "${median[cp]}" "${median[threads]}") |"
+        [ -z "$baseline" ] ||
+            row+=" $(cell "$bytes" baseline) | $(times_faster "${median[baseline]}" "${median[threads]}") |"
+        echo "$row"
     done
     [ $threaded = yes ] || echo "(this build has no --jobs: its default is one thread)"
     rm -f "$output"
