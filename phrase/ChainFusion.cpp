@@ -1,8 +1,12 @@
 #include "ChainFusion.h"
 
 #include "PipelineConversion.h"
+#include "StageTableBuilder.h"
 #include "Utf8Encoding.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -64,42 +68,6 @@ bool segmentationChild(const StageTable &segmentation, std::optional<format::Nod
     return (child.flags & format::kHasEntry) != 0;
 }
 
-// Between segmentation keys the first stage takes each character alone: wherever the text
-// walks its trie deeper than one character and no segmentation key starts there, the node's
-// choice is the first character's.
-bool firstStageTakesCharacters(const StageTable &segmentation, const StageTable &first)
-{
-    bool alone = true;
-    forEachFirst(first, [&](char32_t codePoint, const format::Node &node) {
-        format::Node segmentationNode;
-        const bool reached = segmentation.firstNode(codePoint, segmentationNode);
-        if (!alone || (reached && (segmentationNode.flags & format::kHasEntry)))
-            return;
-        const auto chosen = [](const format::Node &at) {
-            return (at.flags & format::kHasEntry) ? at.entry : format::kNone;
-        };
-        struct Pending {
-            format::Node node;
-            std::optional<format::Node> segmentation;
-        };
-        std::vector<Pending> pending{
-            {node, reached ? std::optional(segmentationNode) : std::nullopt}};
-        while (alone && !pending.empty()) {
-            const Pending at = pending.back();
-            pending.pop_back();
-            first.forEachChild(at.node, [&](char32_t next, const format::Node &child) {
-                std::optional<format::Node> below = at.segmentation;
-                if (segmentationChild(segmentation, below, next))
-                    return;
-                if (chosen(child) != chosen(node))
-                    alone = false;
-                pending.push_back({child, below});
-            });
-        }
-    });
-    return alone;
-}
-
 // The two stages over a segment, by the general walks.
 class ChainOutput
 {
@@ -109,12 +77,15 @@ public:
         m_pipeline.chain = {first, second};
     }
 
-    QByteArray of(QByteArrayView text)
+    // From stage `first` on (0: both).
+    QByteArray of(QByteArrayView text, std::size_t first = 0)
     {
         m_out.clear();
-        m_conversion.convertSegment(text.data(), text.data() + text.size(), m_out);
+        m_conversion.convertSegment(text.data(), text.data() + text.size(), m_out, first);
         return QByteArray(m_out.data(), m_out.size());
     }
+
+    const StageTable &second() const { return m_pipeline.chain[1]; }
 
 private:
     StagePipeline m_pipeline;
@@ -212,38 +183,223 @@ private:
     std::unordered_map<char32_t, std::vector<char32_t>> m_madeFrom;
 };
 
-// A lexicon of the second stage lifted to the text before the first stage: each key as every
-// text the first stage makes it of, character by character, with the key's values.
-std::optional<Lexicon> lifted(const Lexicon &lexicon, const FirstStageCharacters &characters)
+// A phrase of the first stage that can match between segmentation keys (no segmentation key
+// starts it), and its value.
+struct FirstStagePhrase {
+    std::u32string key;
+    std::u32string value;
+};
+
+// Whether a segmentation key starts the text: then the segmentation matches wherever it is.
+bool startsWithSegmentationKey(const StageTable &segmentation, const std::u32string &text)
 {
-    Lexicon::Builder builder;
-    for (qsizetype entry = 0; entry < lexicon.size(); ++entry) {
-        std::vector<std::vector<char32_t>> choices;
-        std::size_t keys = 1;
-        for (const char32_t codePoint : codePointsOf(lexicon.key(entry))) {
-            choices.push_back(characters.sourcesOf(codePoint));
-            keys *= choices.back().size();
-            if (keys > kMostLiftedKeys)
-                return std::nullopt;
-        }
-        std::vector<std::size_t> pick(choices.size(), 0);
-        for (std::size_t made = 0; made < keys; ++made) {
-            QByteArray key;
-            for (std::size_t k = 0; k < choices.size(); ++k)
-                key += utf8Of(choices[k][pick[k]]);
-            builder.addEntry(builder.append(key), key.size());
-            for (qsizetype v = 0; v < lexicon.valueCount(entry); ++v) {
-                const QByteArrayView value = lexicon.value(entry, v);
-                builder.addValue(builder.append(value), value.size());
-            }
-            for (std::size_t k = choices.size(); k-- > 0;) {
-                if (++pick[k] < choices[k].size())
-                    break;
-                pick[k] = 0;
-            }
+    format::Node node;
+    if (text.empty() || !segmentation.firstNode(text[0], node))
+        return false;
+    for (std::size_t k = 1; !(node.flags & format::kHasEntry); ++k) {
+        format::Node child;
+        if (k == text.size() || node.slotBits == 0 || !segmentation.child(node, text[k], child))
+            return false;
+        node = child;
+    }
+    return true;
+}
+
+bool isPhraseBetweenKeys(const StageTable &segmentation, const std::u32string &key)
+{
+    return key.size() >= 2 && !startsWithSegmentationKey(segmentation, key);
+}
+
+// The second stage's keys lifted to the text before the first stage: each key as every text the
+// first stage makes it of character by character, with the key's value. And, so that the lane
+// sees where a key of the second stage would reach into what a phrase of the first stage made
+// (the lifted key then meets that phrase inside it, and the lane's check fails), each key's
+// start lifted and followed by such a phrase whose value goes on as the key does.
+class Lifter
+{
+public:
+    Lifter(const FirstStageCharacters &characters, const std::vector<FirstStagePhrase> &phrases)
+        : m_characters(characters)
+    {
+        for (const FirstStagePhrase &phrase : phrases) {
+            if (!phrase.value.empty())
+                m_phrasesByValueStart[phrase.value[0]].push_back(&phrase);
         }
     }
+
+    std::optional<Lexicon> operator()(const Lexicon &lexicon) const
+    {
+        Lexicon::Builder builder;
+        QSet<QByteArray> made;
+        const auto add = [&](const QByteArray &key, QByteArrayView value) {
+            if (made.contains(key))
+                return;
+            made.insert(key);
+            builder.addEntry(builder.append(key), key.size());
+            builder.addValue(builder.append(value), value.size());
+        };
+        for (qsizetype entry = 0; entry < lexicon.size(); ++entry) {
+            const std::u32string key = codePointsOf(lexicon.key(entry));
+            const QByteArrayView value = lexicon.value(entry, 0);
+            std::vector<QByteArray> sources;
+            if (!sourcesOf(key, sources))
+                return std::nullopt;
+            for (const QByteArray &source : sources)
+                add(source, value);
+            for (std::size_t split = 1; split < key.size(); ++split) {
+                const std::u32string rest = key.substr(split);
+                const auto phrases = m_phrasesByValueStart.find(rest[0]);
+                if (phrases == m_phrasesByValueStart.end())
+                    continue;
+                std::vector<QByteArray> starts;
+                if (!sourcesOf(key.substr(0, split), starts))
+                    return std::nullopt;
+                for (const FirstStagePhrase *phrase : phrases->second) {
+                    const std::size_t common = std::min(rest.size(), phrase->value.size());
+                    if (rest.compare(0, common, phrase->value, 0, common) != 0)
+                        continue;
+                    const QByteArray phraseKey = QString::fromStdU32String(phrase->key).toUtf8();
+                    for (const QByteArray &start : starts)
+                        add(start + phraseKey, value);
+                }
+            }
+        }
+        return std::move(builder).finish().lexicon;
+    }
+
+private:
+    // Every text the first stage makes `text` of, a character at a time; false past the bound.
+    bool sourcesOf(const std::u32string &text, std::vector<QByteArray> &sources) const
+    {
+        sources.assign(1, QByteArray());
+        for (const char32_t codePoint : text) {
+            const std::vector<char32_t> choices = m_characters.sourcesOf(codePoint);
+            if (sources.size() * choices.size() > kMostLiftedKeys)
+                return false;
+            std::vector<QByteArray> longer;
+            for (const QByteArray &source : sources) {
+                for (const char32_t choice : choices)
+                    longer.push_back(source + utf8Of(choice));
+            }
+            sources = std::move(longer);
+        }
+        return true;
+    }
+
+    const FirstStageCharacters &m_characters;
+    std::unordered_map<char32_t, std::vector<const FirstStagePhrase *>> m_phrasesByValueStart;
+};
+
+// The first stage's phrases that can match between segmentation keys, of every leaf.
+std::vector<FirstStagePhrase> phrasesBetweenKeys(const DictionaryTree &first,
+                                                 const StageTable &segmentation)
+{
+    std::vector<FirstStagePhrase> phrases;
+    forEachLeaf(first, [&](const Lexicon &lexicon) {
+        for (qsizetype entry = 0; entry < lexicon.size(); ++entry) {
+            std::u32string key = codePointsOf(lexicon.key(entry));
+            if (isPhraseBetweenKeys(segmentation, key))
+                phrases.push_back({std::move(key), codePointsOf(lexicon.value(entry, 0))});
+        }
+    });
+    return phrases;
+}
+
+// A lexicon of the first stage with only what can match between keys (no segmentation key
+// starts it), each valued as its value through the second stage; empty where it has no phrase
+// there (its characters are the lifted keys' to take). Where it has, its characters stay: they
+// take part in the stage's policy (a character of an earlier dictionary wins over a phrase of a
+// later one).
+Lexicon phrasesThroughSecond(const Lexicon &lexicon, const StageTable &segmentation,
+                             ChainOutput &chain)
+{
+    Lexicon::Builder builder;
+    bool anyPhrase = false;
+    for (qsizetype entry = 0; entry < lexicon.size(); ++entry)
+        anyPhrase =
+            anyPhrase || isPhraseBetweenKeys(segmentation, codePointsOf(lexicon.key(entry)));
+    for (qsizetype entry = 0; anyPhrase && entry < lexicon.size(); ++entry) {
+        const QByteArrayView key = lexicon.key(entry);
+        if (startsWithSegmentationKey(segmentation, codePointsOf(key)))
+            continue;
+        builder.addEntry(builder.append(key), key.size());
+        const QByteArray value = chain.of(lexicon.value(entry, 0), 1);
+        builder.addValue(builder.append(value), value.size());
+    }
     return std::move(builder).finish().lexicon;
+}
+
+// Whether the phrases' table chooses as the first stage does between segmentation keys: at every
+// node of the first stage's trie that no segmentation key starts, the stage's choice (its value
+// through the second stage) where it is a phrase or a character of the phrases' dictionaries,
+// nothing where it is another character (or none). The fused table puts the phrases before the
+// lifted keys; with this, it takes a phrase exactly where the stage would. A character it takes
+// there hides the lifted keys that start with it: none of the second stage's longer keys may
+// start with what the first stage makes of it.
+bool phrasesChooseAsFirstStage(const StageTable &segmentation, const StageTable &first,
+                               const std::optional<StageTable> &phrases, ChainOutput &chain)
+{
+    const auto chosen = [](const StageTable &stage, const std::optional<format::Node> &at) {
+        return at && (at->flags & format::kHasEntry) ? std::optional(stage.entry(at->entry))
+                                                     : std::nullopt;
+    };
+    const auto valueOf = [](const StageTable &stage, const format::Entry &entry) {
+        return QByteArrayView(stage.utf8(entry.value), entry.value.utf8Length);
+    };
+    bool same = true;
+    std::unordered_set<char32_t> hidingCharacters;
+    forEachFirst(first, [&](char32_t codePoint, const format::Node &node) {
+        std::optional<format::Node> segmentationNode{format::Node{}};
+        if (!segmentation.firstNode(codePoint, *segmentationNode))
+            segmentationNode.reset();
+        else if (segmentationNode->flags & format::kHasEntry)
+            return;
+        std::optional<format::Node> phraseNode{format::Node{}};
+        if (!phrases || !phrases->firstNode(codePoint, *phraseNode))
+            phraseNode.reset();
+        struct Pending {
+            format::Node node;
+            std::optional<format::Node> segmentation;
+            std::optional<format::Node> phrases; // the deepest node of the phrases' on the path
+            bool phrasesFollow;                  // that node is at the same depth
+        };
+        std::vector<Pending> pending{{node, segmentationNode, phraseNode, phraseNode.has_value()}};
+        while (same && !pending.empty()) {
+            const Pending at = pending.back();
+            pending.pop_back();
+            const std::optional<format::Entry> stage = chosen(first, at.node);
+            const std::optional<format::Entry> phrase =
+                phrases ? chosen(*phrases, at.phrases) : std::nullopt;
+            if (phrase && phrase->keyCodePoints == 1) {
+                const std::u32string made = codePointsOf(valueOf(first, *stage));
+                if (made.size() == 1)
+                    hidingCharacters.insert(made[0]);
+            }
+            if (stage && (stage->keyCodePoints >= 2 || phrase))
+                same = phrase && phrase->keyCodePoints == stage->keyCodePoints &&
+                       valueOf(*phrases, *phrase) == chain.of(valueOf(first, *stage), 1);
+            else
+                same = !phrase;
+            first.forEachChild(at.node, [&](char32_t next, const format::Node &child) {
+                std::optional<format::Node> belowSegmentation = at.segmentation;
+                if (segmentationChild(segmentation, belowSegmentation, next))
+                    return;
+                Pending below{child, belowSegmentation, at.phrases, false};
+                format::Node phraseChild;
+                if (at.phrasesFollow && at.phrases->slotBits != 0 &&
+                    phrases->child(*at.phrases, next, phraseChild)) {
+                    below.phrases = phraseChild;
+                    below.phrasesFollow = true;
+                }
+                pending.push_back(below);
+            });
+        }
+    });
+    return same &&
+           std::none_of(hidingCharacters.begin(), hidingCharacters.end(), [&](char32_t made) {
+               format::Node node;
+               return chain.second().firstNode(made, node) && node.slotBits != 0;
+           });
 }
 
 // A lexicon of the segmentation with each key's value its segment through the chain.
@@ -307,34 +463,73 @@ bool unevenCharacterMeetsKey(const FirstStageCharacters &characters,
 
 } // namespace
 
-std::optional<DictionaryTree> fuseChain(const DictionaryTree &segmentation,
-                                        const DictionaryTree &secondStage,
-                                        const StageTable &segmentationTable,
-                                        const StageTable &firstTable, const StageTable &secondTable)
+std::optional<FusedChainTree> fuseChain(const ChainTrees &trees, const ChainTables &tables)
 {
     // A value with an IDS operator would start an IDS the second stage reads across characters.
-    if ((firstTable.header().flags & format::kValueHasIdsOperator) ||
-        !firstStageTakesCharacters(segmentationTable, firstTable))
+    if (tables.first.header().flags & format::kValueHasIdsOperator)
         return std::nullopt;
-    const FirstStageCharacters characters(firstTable);
-    if (unevenCharacterMeetsKey(characters, secondStage))
+    const FirstStageCharacters characters(tables.first);
+    ChainOutput chain(tables.first, tables.second);
+    std::vector<FirstStagePhrase> phrases = phrasesBetweenKeys(trees.first, tables.segmentation);
+    const bool longerPhrases = !phrases.empty();
+    // A character made into several that a longer key of the second stage holds is a phrase of
+    // the first stage too (which the lane leaves to the chain lane: the stops).
+    if (unevenCharacterMeetsKey(characters, trees.second)) {
+        bool outsideTheBmp = false;
+        characters.forEachUneven([&](char32_t codePoint, const std::u32string &output) {
+            outsideTheBmp = outsideTheBmp || codePoint >= 0x10000;
+            phrases.push_back({std::u32string(1, codePoint), output});
+        });
+        if (outsideTheBmp)
+            return std::nullopt;
+    }
+    const bool checksFirstStage = !phrases.empty();
+    // An empty value would put what is on either side of it together for the second stage.
+    if (checksFirstStage && tables.first.header().shrinkFactor == format::kNone)
         return std::nullopt;
-    ChainOutput chain(firstTable, secondTable);
+    std::optional<DictionaryTree> firstPhrases;
+    if (longerPhrases)
+        firstPhrases = mirror(
+            trees.first,
+            [&](const Lexicon &lexicon) {
+                return phrasesThroughSecond(lexicon, tables.segmentation, chain);
+            },
+            true);
+    const QByteArray phrasesTable = firstPhrases ? buildStageTable(*firstPhrases) : QByteArray();
+    const std::optional<StageTable> phrasesStage =
+        firstPhrases ? std::optional(StageTable(
+                           reinterpret_cast<const unsigned char *>(phrasesTable.constData())))
+                     : std::nullopt;
+    if (!phrasesChooseAsFirstStage(tables.segmentation, tables.first, phrasesStage, chain))
+        return std::nullopt;
     std::optional<DictionaryTree> keys = mirror(
-        segmentation, [&](const Lexicon &lexicon) { return throughChain(lexicon, chain); }, false);
-    std::optional<DictionaryTree> between = mirror(
-        secondStage, [&](const Lexicon &lexicon) { return lifted(lexicon, characters); }, true);
+        trees.segmentation, [&](const Lexicon &lexicon) { return throughChain(lexicon, chain); },
+        false);
+    const Lifter lifter(characters, phrases);
+    std::optional<DictionaryTree> between = mirror(trees.second, lifter, true);
     if (!keys || !between)
         return std::nullopt;
     DictionaryTree alone{
-        std::make_shared<const Lexicon>(changedCharacters(firstTable, secondTable, chain)),
+        std::make_shared<const Lexicon>(changedCharacters(tables.first, tables.second, chain)),
         QStringLiteral("characters through the chain"),
         MatchPolicy::ShortCircuit,
         {}};
-    return DictionaryTree{nullptr,
-                          QStringLiteral("fused chain"),
-                          MatchPolicy::ShortCircuit,
-                          {std::move(*keys), std::move(*between), std::move(alone)}};
+    FusedChainTree fused{{nullptr, QStringLiteral("fused chain"), MatchPolicy::ShortCircuit, {}},
+                         checksFirstStage};
+    fused.tree.children.push_back(std::move(*keys));
+    if (firstPhrases)
+        fused.tree.children.push_back(std::move(*firstPhrases));
+    fused.tree.children.push_back(std::move(*between));
+    fused.tree.children.push_back(std::move(alone));
+    return fused;
+}
+
+std::vector<char32_t> charactersMadeUneven(const StageTable &first)
+{
+    std::vector<char32_t> uneven;
+    FirstStageCharacters(first).forEachUneven(
+        [&](char32_t codePoint, const std::u32string &) { uneven.push_back(codePoint); });
+    return uneven;
 }
 
 } // namespace morvelle::phrase

@@ -45,37 +45,42 @@ ConfigurationCompiler::fusionTrees(const Configuration &configuration) const
     if (!configuration.segmentation || configuration.lattice ||
         configuration.conversionChain.size() != 2)
         return std::nullopt;
-    FusionTrees trees{*configuration.segmentation, configuration.conversionChain[1]};
+    FusionTrees trees{*configuration.segmentation, configuration.conversionChain[0],
+                      configuration.conversionChain[1]};
     if (m_fusion == ChainFusion::WhereSmall &&
-        entryCount(trees.segmentation) + entryCount(configuration.conversionChain[0]) +
-                entryCount(trees.second) >
+        entryCount(trees.segmentation) + entryCount(trees.first) + entryCount(trees.second) >
             kMostEntriesFusedAtRunTime)
         return std::nullopt;
     return trees;
 }
 
 // The fused table of a plan's stages, built once for the same trees.
-std::optional<std::uint32_t>
-ConfigurationCompiler::fusedStage(const std::optional<FusionTrees> &trees, const StagePlan &plan)
+void ConfigurationCompiler::addFusedStage(const std::optional<FusionTrees> &trees, StagePlan &plan)
 {
     if (!trees)
-        return std::nullopt;
+        return;
     const QString signature = QStringLiteral("fused(%1,%2,%3)")
-                                  .arg(*plan.segmentation)
-                                  .arg(plan.chain[0])
+                                  .arg(signatureOf(trees->segmentation))
+                                  .arg(signatureOf(trees->first))
                                   .arg(signatureOf(trees->second));
-    if (const auto known = m_fusedOfTrees.constFind(signature); known != m_fusedOfTrees.cend())
-        return *known;
-    const auto table = [this](std::uint32_t id) {
-        return StageTable(reinterpret_cast<const unsigned char *>(m_writer.stage(id).constData()));
-    };
-    const std::optional<DictionaryTree> fused =
-        fuseChain(trees->segmentation, trees->second, table(*plan.segmentation),
-                  table(plan.chain[0]), table(plan.chain[1]));
-    const std::optional<std::uint32_t> id =
-        fused ? std::optional(m_writer.addStage(buildStageTable(*fused))) : std::nullopt;
-    m_fusedOfTrees.insert(signature, id);
-    return id;
+    auto known = m_fusedOfTrees.constFind(signature);
+    if (known == m_fusedOfTrees.cend()) {
+        const auto table = [this](std::uint32_t id) {
+            return StageTable(
+                reinterpret_cast<const unsigned char *>(m_writer.stage(id).constData()));
+        };
+        const std::optional<FusedChainTree> fused =
+            fuseChain({trees->segmentation, trees->first, trees->second},
+                      {table(*plan.segmentation), table(plan.chain[0]), table(plan.chain[1])});
+        known = m_fusedOfTrees.insert(
+            signature, fused ? std::optional(Fused{m_writer.addStage(buildStageTable(fused->tree)),
+                                                   fused->checksFirstStage})
+                             : std::nullopt);
+    }
+    if (*known) {
+        plan.fusedChain = (*known)->stage;
+        plan.fusedChainChecksFirstStage = (*known)->checksFirstStage;
+    }
 }
 
 std::uint32_t ConfigurationCompiler::stage(const DictionaryTree &tree)
@@ -156,7 +161,7 @@ StagePlan ConfigurationCompiler::compileStages(Configuration &&configuration)
         else
             plan.segmentation = *known;
     }
-    plan.fusedChain = fusedStage(fusion, plan);
+    addFusedStage(fusion, plan);
     return plan;
 }
 
@@ -171,7 +176,7 @@ StagePlan ConfigurationCompiler::compileStages(const Configuration &configuratio
         plan.segmentation = stage(*configuration.segmentation);
     for (const DictionaryTree &tree : configuration.conversionChain)
         plan.chain.push_back(stage(tree));
-    plan.fusedChain = fusedStage(fusionTrees(configuration), plan);
+    addFusedStage(fusionTrees(configuration), plan);
     return plan;
 }
 

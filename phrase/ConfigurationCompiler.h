@@ -34,18 +34,22 @@ public:
 private:
     struct FusionTrees {
         DictionaryTree segmentation;
+        DictionaryTree first;
         DictionaryTree second;
     };
+    struct Fused {
+        std::uint32_t stage;
+        bool checksFirstStage;
+    };
     std::optional<FusionTrees> fusionTrees(const Configuration &configuration) const;
-    std::optional<std::uint32_t> fusedStage(const std::optional<FusionTrees> &trees,
-                                            const StagePlan &plan);
+    void addFusedStage(const std::optional<FusionTrees> &trees, StagePlan &plan);
     std::uint32_t stage(const DictionaryTree &tree);
     void latticeStage(const Configuration &configuration, StagePlan &plan);
 
     PhraseDataWriter &m_writer;
     ChainFusion m_fusion;
     QHash<QString, std::uint32_t> m_stageOfTree;
-    QHash<QString, std::optional<std::uint32_t>> m_fusedOfTrees;
+    QHash<QString, std::optional<Fused>> m_fusedOfTrees;
     QHash<QString, std::pair<std::uint32_t, std::uint32_t>> m_lattices; // table, unknown cost
 };
 

@@ -38,6 +38,7 @@ StagePipeline pipelineOf(const StagePlan &plan, const std::vector<QByteArray> &s
         pipeline.chain.push_back(table(id));
     if (plan.fusedChain)
         pipeline.fusedChain = table(*plan.fusedChain);
+    pipeline.fusedChainChecksFirstStage = plan.fusedChainChecksFirstStage;
     return pipeline;
 }
 

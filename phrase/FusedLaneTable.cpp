@@ -36,7 +36,9 @@ bool normalizationLeavesAlone(const std::vector<StageTable> &normalization, char
     return true;
 }
 
-FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline) : m_entries(0x10000)
+FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline,
+                               const std::vector<char32_t> &alsoStops)
+    : m_entries(0x10000), m_otherStops(!alsoStops.empty())
 {
     static_assert(((FusedLaneTable::kLaneStop | FusedLaneTable::kLaneResized) &
                    (format::kCharValue | format::kCharContinues | format::kCharSpecial)) == 0);
@@ -52,6 +54,8 @@ FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline) : m_entries(0x1000
         m_entries[codePoint] =
             withValue(entry, codePoint) | (stop ? kLaneStop : 0) | (resized ? kLaneResized : 0);
     }
+    for (const char32_t codePoint : alsoStops)
+        m_entries[codePoint] |= kLaneStop;
     classifyAscii(chain);
 }
 

@@ -71,9 +71,12 @@ public:
         }
     };
 
-    explicit FusedLaneTable(const StagePipeline &pipeline);
+    // `alsoStops`: characters of the BMP where the lane stops too (of a chain's fused table).
+    explicit FusedLaneTable(const StagePipeline &pipeline,
+                            const std::vector<char32_t> &alsoStops = {});
 
     const std::uint32_t *entries() const { return m_entries.data(); }
+    bool stopsBesidesNormalization() const { return m_otherStops; }
     const Ascii &ascii() const { return m_ascii; }
 
 private:
@@ -81,6 +84,7 @@ private:
 
     std::vector<std::uint32_t> m_entries;
     Ascii m_ascii;
+    bool m_otherStops = false;
 };
 
 // Whether no normalization stage has a key starting with the character.

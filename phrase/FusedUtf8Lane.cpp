@@ -22,14 +22,15 @@ char32_t threeByteCodePoint(std::uint32_t word)
 } // namespace
 
 FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table,
-                             ByteArrayOutput &out, const StageTable *segmentation)
+                             ByteArrayOutput &out, const BetweenKeysCheck *check)
     : m_chain(pipeline.chain.front()), m_normalization(pipeline.normalization),
       m_onlyNormalization(pipeline.normalization.size() == 1 ? &pipeline.normalization.front()
                                                              : nullptr),
       m_out(out), m_entries(table.entries()), m_triples(pipeline.chain.front().tripleFilter()),
       m_ascii(table.ascii()), m_normalizationFloor(0x110000),
+      m_otherStops(table.stopsBesidesNormalization()),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8),
-      m_segmentation(segmentation)
+      m_check(check)
 {
     for (const StageTable &stage : m_normalization)
         m_normalizationFloor =
@@ -38,7 +39,8 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable
 
 bool FusedUtf8Lane::leftAlone(char32_t codePoint) const
 {
-    if (isIdsOperator(codePoint))
+    if (isIdsOperator(codePoint) ||
+        (m_otherStops && codePoint < 0x10000 && (m_entries[codePoint] & FusedLaneTable::kLaneStop)))
         return false;
     if (codePoint < m_normalizationFloor)
         return true;
@@ -58,7 +60,7 @@ FusedUtf8Lane::Character FusedUtf8Lane::read(const char *at) const
     if ((word & 0x00C0C0F0u) == 0x008080E0u) [[likely]] {
         const char32_t codePoint = threeByteCodePoint(word);
         const bool valid = (codePoint >= 0x800) & (codePoint - 0xD800 >= 0x800);
-        if ((codePoint < m_normalizationFloor) & !isIdsOperator(codePoint))
+        if ((codePoint < m_normalizationFloor) & !isIdsOperator(codePoint) & !m_otherStops)
             return {valid ? codePoint : 0, 3, word, valid};
         return {valid ? codePoint : 0, 3, word, valid && leftAlone(codePoint)};
     }
@@ -148,19 +150,66 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, int kno
 }
 
 // Whether a key that holds only between the segmentation's keys does here: no segmentation key
-// starts after its first character and inside it (there the segment ends), as the segmentation
-// can tell from the text up to four bytes short of its end (what follows the key is not checked
+// starts after its first character and inside it (there the segment ends); and, where the
+// first stage has phrases between keys, that stage takes what the key lifted one character at a
+// time, or this phrase whose value no key of the second stage goes on past. Each walk is sure
+// of it within the text up to four bytes short of its end (what follows the key is not checked
 // yet; no read of a character goes past the end).
 bool FusedUtf8Lane::holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const
 {
     const char *readable = m_end - std::min<qsizetype>(m_end - at, 3);
     for (const char *inside = at + firstLength; inside < keyEnd;) {
-        const WalkStep step = decideStep<Utf8Codec>(*m_segmentation, inside, readable);
+        const WalkStep step = decideStep<Utf8Codec>(m_check->segmentation, inside, readable);
         if (step.entry != format::kNone || step.examinedEnd > readable - inside)
             return false;
         inside += Utf8Codec::decode(inside, keyEnd).length;
     }
-    return true;
+    return !m_check->first || firstStageAgrees(at, keyEnd, firstLength, readable);
+}
+
+bool FusedUtf8Lane::firstStageAgrees(const char *at, const char *keyEnd, int firstLength,
+                                     const char *readable) const
+{
+    const StageTable &first = *m_check->first;
+    const WalkStep step = decideStep<Utf8Codec>(first, at, readable);
+    if (step.examinedEnd > readable - at)
+        return false;
+    if (step.length == firstLength) {
+        for (const char *inside = at + firstLength; inside < keyEnd;) {
+            const int length = Utf8Codec::decode(inside, keyEnd).length;
+            const WalkStep inner = decideStep<Utf8Codec>(first, inside, readable);
+            if (inner.length != length || inner.examinedEnd > readable - inside)
+                return false;
+            inside += length;
+        }
+        return true;
+    }
+    if (at + step.length != keyEnd || step.entry == format::kNone)
+        return false;
+    const format::Value value = first.entry(step.entry).value;
+    return !secondStageGoesPast(QByteArrayView(first.utf8(value), value.utf8Length));
+}
+
+// Whether a key of the second stage may start inside the value (or at its start) and go on past
+// its end: its trie followed from some character of the value to the end has children there.
+bool FusedUtf8Lane::secondStageGoesPast(QByteArrayView value) const
+{
+    const StageTable &second = m_check->second;
+    const char *end = value.data() + value.size();
+    for (const char *start = value.data(); start < end;) {
+        const auto character = Utf8Codec::decode(start, end);
+        format::Node node;
+        bool reached = second.firstNode(character.codePoint, node);
+        for (const char *at = start + character.length; reached && at < end;) {
+            const auto next = Utf8Codec::decode(at, end);
+            reached = node.slotBits != 0 && second.child(node, next.codePoint, node);
+            at += next.length;
+        }
+        if (reached && node.slotBits != 0)
+            return true;
+        start += character.length;
+    }
+    return false;
 }
 
 // The character at `at` as the quick run reads it, with its entry in the lane's table; anything

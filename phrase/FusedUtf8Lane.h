@@ -9,6 +9,14 @@
 namespace morvelle::phrase
 {
 
+// What the fused lane checks where a key of a chain's fused table that holds only between the
+// segmentation's keys matches (ChainFusion.h).
+struct BetweenKeysCheck {
+    const StageTable &segmentation;
+    const StageTable *first; // where the table holds first-stage phrases
+    const StageTable &second;
+};
+
 // The whole conversion of a configuration without segmentation and with one conversion stage
 // (s2t, t2s, t2tw, ...), over UTF-8, in one pass: each character is read once, validated,
 // checked against the normalization (which almost always leaves text alone) and converted
@@ -27,10 +35,9 @@ public:
         return !pipeline.segmentation && pipeline.chain.size() == 1;
     }
 
-    // `segmentation`: the pipeline's stage is a chain's fused table (ChainFusion.h), whose keys
-    // between keys hold where no key of this segmentation starts inside them.
+    // `check`: the pipeline's stage is a chain's fused table (ChainFusion.h).
     FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable &table, ByteArrayOutput &out,
-                  const StageTable *segmentation = nullptr);
+                  const BetweenKeysCheck *check = nullptr);
 
     const char *convert(const char *text, const char *end);
 
@@ -79,6 +86,9 @@ private:
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
     bool matchStep(const char *&at, const Character &current, int knownLevels);
     bool holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const;
+    bool firstStageAgrees(const char *at, const char *keyEnd, int firstLength,
+                          const char *readable) const;
+    bool secondStageGoesPast(QByteArrayView value) const;
 
     const StageTable &m_chain;
     const std::vector<StageTable> &m_normalization;
@@ -89,8 +99,9 @@ private:
     StageTable::TripleFilter m_triples;
     const FusedLaneTable::Ascii &m_ascii;
     char32_t m_normalizationFloor; // no normalization key starts below
+    bool m_otherStops;             // the table stops at characters the normalization keeps
     qsizetype m_lookahead;         // bytes a match step may read
-    const StageTable *m_segmentation;
+    const BetweenKeysCheck *m_check;
     const char *m_end = nullptr; // of the text, which a segmentation step reads up to
 };
 

@@ -1,6 +1,7 @@
 #include "PhraseConverter.h"
 
 #include "AmbiguityCandidates.h"
+#include "ChainFusion.h"
 #include "ChainLane.h"
 #include "FusedLegacyLane.h"
 #include "FusedUtf8Lane.h"
@@ -59,13 +60,19 @@ struct PhraseConverter::Report {
 // The fused lane's view of a chain: the normalization, then the fused table as its one stage.
 struct PhraseConverter::FusedChain {
     explicit FusedChain(const StagePipeline &pipeline)
-        : lanePipeline{pipeline.normalization, std::nullopt, 0, {*pipeline.fusedChain}, {}},
-          table(lanePipeline)
+        : lanePipeline{pipeline.normalization, std::nullopt, 0, {*pipeline.fusedChain}, {}, {}},
+          table(lanePipeline, pipeline.fusedChainChecksFirstStage
+                                  ? charactersMadeUneven(pipeline.chain[0])
+                                  : std::vector<char32_t>{}),
+          check{*pipeline.segmentation,
+                pipeline.fusedChainChecksFirstStage ? &pipeline.chain[0] : nullptr,
+                pipeline.chain[1]}
     {
     }
 
     StagePipeline lanePipeline;
     FusedLaneTable table;
+    BetweenKeysCheck check;
 };
 
 namespace
@@ -257,7 +264,7 @@ const char *PhraseConverter::fusedChainPiece(QByteArrayView text, ByteArrayOutpu
     const char *end = text.data() + text.size();
     while (at < end) {
         at = FusedUtf8Lane(m_fusedChain->lanePipeline, m_fusedChain->table, out,
-                           &*m_pipeline.segmentation)
+                           &m_fusedChain->check)
                  .convert(at, end);
         const char *next = chainLaneStretch(at, end, out);
         if (next == at)

@@ -97,8 +97,11 @@ StagePipeline PhraseData::pipeline(int configuration, const ConfigurationOptions
     }
     if (variant.segmentation != kNone)
         pipeline.segmentation = stage(variant.segmentation);
-    if (variant.fusedChain != kNone)
+    if (variant.fusedChain != kNone) {
         pipeline.fusedChain = stage(variant.fusedChain);
+        pipeline.fusedChainChecksFirstStage =
+            (variant.fusedChainFlags & kFusedChainChecksFirstStage) != 0;
+    }
     pipeline.latticeUnknownCost = header.latticeUnknownCost;
     return pipeline;
 }

@@ -22,6 +22,7 @@ struct StagePipeline {
     // The segmentation and a chain of two stages folded into one table, for the fused lane of
     // chains (ChainFusion.h); the stages above stay the reference.
     std::optional<StageTable> fusedChain;
+    bool fusedChainChecksFirstStage = false; // its first stage has phrases between keys
 };
 
 // A blob of compiled configurations (PhraseDataFormat.h), read in place. The bytes must

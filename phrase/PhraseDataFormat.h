@@ -279,7 +279,11 @@ struct Variant {
     std::uint32_t stageIds; // offset from the configuration's start: normalization, then chain
     // The segmentation and the chain folded into one table (ChainFusion.h), or kNone.
     std::uint32_t fusedChain;
-    std::uint32_t reserved;
+    std::uint32_t fusedChainFlags; // FusedChainFlags
+};
+
+enum FusedChainFlags : std::uint32_t {
+    kFusedChainChecksFirstStage = 1, // it holds first-stage phrases (ChainFusion.h)
 };
 
 inline std::uint32_t slotOf(std::uint32_t codePoint, std::uint8_t slotBits)

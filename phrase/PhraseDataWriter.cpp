@@ -33,9 +33,12 @@ QByteArray writeConfiguration(const QString &name, const QString &title,
         ids.insert(ids.end(), plan.chain.begin(), plan.chain.end());
         out.alignTo8();
         variants[std::size_t(v)] = {
-            plan.segmentation.value_or(kNone), std::uint32_t(plan.normalization.size()),
-            std::uint32_t(plan.chain.size()),  out.appendAll(ids),
-            plan.fusedChain.value_or(kNone),   0};
+            plan.segmentation.value_or(kNone),
+            std::uint32_t(plan.normalization.size()),
+            std::uint32_t(plan.chain.size()),
+            out.appendAll(ids),
+            plan.fusedChain.value_or(kNone),
+            plan.fusedChainChecksFirstStage ? std::uint32_t(kFusedChainChecksFirstStage) : 0u};
     }
     out.alignTo8();
     header.variants = out.size();

@@ -21,6 +21,7 @@ struct StagePlan {
     std::vector<std::uint32_t> chain;
     // The segmentation and the chain folded into one table (ChainFusion.h), where they were.
     std::optional<std::uint32_t> fusedChain;
+    bool fusedChainChecksFirstStage = false;
 };
 
 // Gathers stage tables (each stored once, however many configurations share it) and

@@ -178,11 +178,9 @@ void addLaneRows(const QString &name, const Converter &converter,
         add(name.toUtf8() + " chain lane", converter->withLane(PhraseLane::Chain));
 }
 
-// Lines of the fused-chain fixture's corners, each with other neighbours, some run together.
-QByteArray fusedChainCorners(qsizetype bytes)
+// Lines of a fixture's corners, each with other neighbours, some run together.
+QByteArray cornerLines(const QStringList &pieces, qsizetype bytes)
 {
-    const QStringList pieces = {"子寅卯辰", "子寅卯午", "丑寅卯",   "孑寅",   "卯卯",
-                                "午子寅",   "子未申",   "子寅卯未", "寅卯辰", "卯辰"};
     QString text;
     for (int k = 0; text.size() * 3 < bytes; ++k) {
         text += pieces[k % pieces.size()] + pieces[(k * 7 + 3) % pieces.size()];
@@ -251,11 +249,23 @@ private slots:
                     [&](const QByteArray &row, const Converter &converter) {
                         QTest::newRow(row.constData()) << converter << corners;
                     });
-        const QByteArray fusedCorners = fusedChainCorners(70000);
-        addLaneRows("fused-chain.json", fixtureConverter("fused-chain.json"),
-                    [&](const QByteArray &row, const Converter &converter) {
-                        QTest::newRow(row.constData()) << converter << fusedCorners;
-                    });
+        const QList<QPair<const char *, QStringList>> fusedFixtures = {
+            {"fused-chain.json",
+             {"子寅卯辰", "子寅卯午", "丑寅卯", "孑寅", "卯卯", "午子寅", "子未申", "子寅卯未",
+              "寅卯辰", "卯辰"}},
+            {"fused-reverse.json",
+             {"甲乙", "子丑辰", "午子丑", "埠未", "藉埠", "丙丁戊", "己庚", "辛壬酉", "辛壬",
+              "為甲乙", "酉戌", "子丑", "埠"}},
+            {"fused-reverse-hidden.json", {"丙乙", "丙丁乙", "甲乙", "丙", "乙丙乙"}},
+            {"fused-reverse-policy.json", {"丙丁", "丙丁丁", "戊丙丁", "丙", "庚丁"}},
+        };
+        for (const auto &[file, pieces] : fusedFixtures) {
+            const QByteArray lines = cornerLines(pieces, 70000);
+            addLaneRows(QString::fromLatin1(file), fixtureConverter(file),
+                        [&](const QByteArray &row, const Converter &converter) {
+                            QTest::newRow(row.constData()) << converter << lines;
+                        });
+        }
         // A lattice's keys are its words: the phrases among them, and words holding phrases.
         for (const char *name :
              {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp", "s2tw+", "s2twp+"}) {
@@ -280,17 +290,22 @@ private slots:
             QCOMPARE(inBlocks(*lane, text, block), expected);
     }
 
-    // The chains that fold into one table have it, so that their fused lane is what runs (and
-    // what the rows above hold against the walk); the reverse chains take the chain lane.
+    // The chains fold into one table, so that their fused lane is what runs (and what the rows
+    // above hold against the walk); a lattice's chains take the chain lane, and so do chains
+    // whose first stage's phrases the table could not choose as that stage does.
     void chainsAreFused_data()
     {
         QTest::addColumn<Converter>("converter");
         QTest::addColumn<bool>("fused");
-        for (const char *name : {"s2tw", "s2twp", "s2hk", "s2hkp"})
+        for (const char *name :
+             {"s2tw", "s2twp", "s2hk", "s2hkp", "tw2s", "tw2sp", "hk2s", "hk2sp"})
             QTest::newRow(name) << embedded(name) << true;
-        QTest::newRow("fused-chain.json") << fixtureConverter("fused-chain.json") << true;
-        for (const char *name : {"tw2s", "s2tw+"})
+        for (const char *file : {"fused-chain.json", "fused-reverse.json"})
+            QTest::newRow(file) << fixtureConverter(file) << true;
+        for (const char *name : {"s2tw+", "s2twp+"})
             QTest::newRow(name) << embedded(name) << false;
+        for (const char *file : {"fused-reverse-hidden.json", "fused-reverse-policy.json"})
+            QTest::newRow(file) << fixtureConverter(file) << false;
     }
 
     void chainsAreFused()
