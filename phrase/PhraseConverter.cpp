@@ -276,22 +276,34 @@ const char *PhraseConverter::fusedChainPiece(QByteArrayView text, ByteArrayOutpu
 
 // The chain lane from `at`, as far as it must go to end a stretch (after a key of the
 // segmentation, or at a character in no key), beyond a few characters if it can; where it
-// stopped, `at` if it could not get so far.
+// stopped, `at` if it could not get so far. Most stretches end within a few characters, so the
+// lane's limit (which reads all it is given) is looked for in a window just wide enough for a
+// short stretch first.
 const char *PhraseConverter::chainLaneStretch(const char *at, const char *end,
                                               ByteArrayOutput &out) const
 {
     constexpr qsizetype kWindow = 4096;
     constexpr qsizetype kStretch = 64;
-    const QByteArrayView rest(at, std::min<qsizetype>(end - at, kWindow));
+    const qsizetype narrow = kStretch + 2 * m_chainLane->lookahead();
+    if (narrow < kWindow) {
+        if (const char *stop = chainLaneWithin(at, end, narrow, kStretch, out); stop != at)
+            return stop;
+    }
+    return chainLaneWithin(at, end, kWindow, kWindow, out);
+}
+
+// The chain lane from `at` over at most `stretch` bytes, reading at most `window`.
+const char *PhraseConverter::chainLaneWithin(const char *at, const char *end, qsizetype window,
+                                             qsizetype stretch, ByteArrayOutput &out) const
+{
+    const QByteArrayView rest(at, std::min<qsizetype>(end - at, window));
     const qsizetype readable = m_chainLane->laneLimit(rest);
     const bool toEnd = at + readable == end;
     const qsizetype limit =
         toEnd ? readable : std::max<qsizetype>(0, readable - m_chainLane->lookahead());
     if (limit == 0)
         return at;
-    ChainLane lane(*m_chainLane, out);
-    const char *stop = lane.convert(at, at + std::min(limit, kStretch), at + readable);
-    return stop != at || limit <= kStretch ? stop : lane.convert(at, at + limit, at + readable);
+    return ChainLane(*m_chainLane, out).convert(at, at + std::min(limit, stretch), at + readable);
 }
 
 // A whole text through the lane, and what the lane leaves through the general walks (by way

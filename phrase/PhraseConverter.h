@@ -94,6 +94,8 @@ private:
     const char *chainLanePiece(QByteArrayView text, ByteArrayOutput &out) const;
     const char *fusedChainPiece(QByteArrayView text, ByteArrayOutput &out) const;
     const char *chainLaneStretch(const char *at, const char *end, ByteArrayOutput &out) const;
+    const char *chainLaneWithin(const char *at, const char *end, qsizetype window,
+                                qsizetype stretch, ByteArrayOutput &out) const;
     std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const;
     qsizetype lanePiece(QByteArrayView text, ByteArrayOutput &out, UnitBuffer<char> &rest) const;
 
