@@ -6,7 +6,7 @@
 #   3. phrase conversions from and to UTF-16LE/BE, UTF-32LE/BE, GBK, GB18030 and Big5, beside
 #      the same text's UTF-8 conversion;
 #   4. all cores: s2t and s2twp to a file on several threads beside one thread and beside cp,
-#      and the most resident memory over a GiB;
+#      their --ambiguities records too, and the most resident memory over a GiB;
 #   5. start-up: one line.
 #
 #   bench/compare_speed.sh REFERENCE        (or MORVELLE_REFERENCE=path bench/compare_speed.sh)
@@ -338,25 +338,33 @@ if wants cores; then
     "$ours" --help | grep -q -- '--jobs' && threaded=yes
     output=$scratch/output.txt
     run_cp() { taskset -c "$cpus" cp "$simplified" "$output"; }
-    run_threads() { taskset -c "$cpus" "$ours" -c "$configuration" "$simplified" -o "$output"; }
+    # $options: none, or --ambiguities (its records instead of the text)
+    run_threads() {
+        taskset -c "$cpus" "$ours" $options -c "$configuration" "$simplified" -o "$output"
+    }
     run_one() {
         if [ $threaded = yes ]; then
-            taskset -c "$cpus" "$ours" --jobs 1 -c "$configuration" "$simplified" -o "$output"
+            taskset -c "$cpus" "$ours" --jobs 1 $options -c "$configuration" "$simplified" \
+                -o "$output"
         else
-            taskset -c "$cpus" "$ours" -c "$configuration" "$simplified" -o "$output"
+            taskset -c "$cpus" "$ours" $options -c "$configuration" "$simplified" -o "$output"
         fi
     }
     # The baseline as it runs by default (one thread where it has no --jobs).
-    run_baseline() { taskset -c "$cpus" "$baseline" -c "$configuration" "$simplified" -o "$output"; }
+    run_baseline() {
+        taskset -c "$cpus" "$baseline" $options -c "$configuration" "$simplified" -o "$output"
+    }
     header="| conversion | one thread | default threads | × one thread | cp | of cp's rate |"
     [ -z "$baseline" ] || header+=" baseline, default | × baseline |"
     echo "$header"
     echo "$header" | sed 's/[^|]*/---/g; s/^---//; s/---$//'
-    for configuration in s2t s2twp; do
+    for run in s2t s2twp "s2t --ambiguities" "s2twp --ambiguities"; do
+        configuration=${run%% *}
+        options=${run#"$configuration"}
         contenders4=(one threads cp)
         [ -z "$baseline" ] || contenders4+=(baseline)
         measure "${contenders4[@]}"
-        row="| $configuration | $(cell "$bytes" one) | $(cell "$bytes" threads) |"
+        row="| $configuration$options | $(cell "$bytes" one) | $(cell "$bytes" threads) |"
         row+=" $(times_faster "${median[one]}" "${median[threads]}") | $(cell "$bytes" cp) |"
         row+=" $(times_faster "${median[cp]}" "${median[threads]}") |"
         [ -z "$baseline" ] ||
