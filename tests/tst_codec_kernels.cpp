@@ -8,6 +8,7 @@
 #include "CharacterEncoder.h"
 #include "KernelRows.h"
 #include "LegacyUtf8Decoder.h"
+#include "UnitBytes.h"
 #include "UnitUtf8Decoder.h"
 #include "Utf8OutputWriter.h"
 
@@ -34,31 +35,7 @@ QString plainText(qsizetype length)
     return text.first(length);
 }
 
-// Units of `width` bytes in the encoding's byte order, as they are (surrogates alone too).
-QByteArray unitBytes(const std::vector<char32_t> &units, const Encoding &encoding)
-{
-    const int width = encoding.unitWidth();
-    const bool little = encoding.byteOrder() == Encoding::ByteOrder::LittleEndian;
-    QByteArray bytes;
-    for (const char32_t unit : units) {
-        for (int k = 0; k < width; ++k)
-            bytes.append(char(unit >> (8 * (little ? k : width - 1 - k))));
-    }
-    return bytes;
-}
-
-std::vector<char32_t> unitsOf(const QString &text, int width)
-{
-    std::vector<char32_t> units;
-    if (width == 2) {
-        for (const QChar unit : text)
-            units.push_back(unit.unicode());
-    } else {
-        for (const char32_t codePoint : text.toUcs4())
-            units.push_back(codePoint);
-    }
-    return units;
-}
+using unitbytes::unitsOf;
 
 // A result as text to compare, with what the kernels of the row gave and what the scalar ones
 // gave for the same call.
@@ -184,7 +161,7 @@ private slots:
         for (const qsizetype place : placesToTry(64 / width)) {
             std::vector<char32_t> edited = text;
             edited.insert(edited.begin() + place, units.begin(), units.end());
-            const QByteArray bytes = unitBytes(edited, input);
+            const QByteArray bytes = unitbytes::bytesOf(edited, input);
             // Whole, and cut off at each unit near the places tried.
             for (const qsizetype cut :
                  {bytes.size(), (place + 1) * width, (place + 2) * width + 1}) {

@@ -6,6 +6,7 @@
 #include "EmbeddedConfigurations.h"
 #include "KernelRows.h"
 #include "StreamTestSupport.h"
+#include "UnitBytes.h"
 #include "Utf16WorkingPath.h"
 
 #include <QTest>
@@ -18,31 +19,12 @@ namespace
 
 using Converter = std::shared_ptr<const TextConverter>;
 
+using unitbytes::unitsOf;
+
 // Units as they are, unpaired surrogates and values past U+10FFFF included.
 QByteArray unitsIn(const std::vector<char32_t> &units, const QString &encoding)
 {
-    const Encoding target = Encoding::fromName(encoding);
-    const int width = target.unitWidth();
-    const bool little = target.byteOrder() == Encoding::ByteOrder::LittleEndian;
-    QByteArray bytes;
-    for (const char32_t unit : units) {
-        for (int k = 0; k < width; ++k)
-            bytes.append(char(unit >> (8 * (little ? k : width - 1 - k))));
-    }
-    return bytes;
-}
-
-std::vector<char32_t> unitsOf(const QString &text, int width)
-{
-    std::vector<char32_t> units;
-    if (width == 2) {
-        for (const QChar unit : text)
-            units.push_back(unit.unicode());
-    } else {
-        for (const char32_t codePoint : text.toUcs4())
-            units.push_back(codePoint);
-    }
-    return units;
+    return unitbytes::bytesOf(units, Encoding::fromName(encoding));
 }
 
 QString mixedText(int lines)
