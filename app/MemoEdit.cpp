@@ -2,6 +2,7 @@
 
 #include "BoxCharacters.h"
 #include "BusyCursor.h"
+#include "CursorParagraphLayout.h"
 #include "ErrorBox.h"
 #include "UndoBudget.h"
 
@@ -21,6 +22,7 @@
 MemoEdit::MemoEdit(QWidget *parent)
     : QPlainTextEdit(parent), m_marks(*new BoxMarks(*this)) // owned as a child of the box
 {
+    new CursorParagraphLayout(*this); // owned as a child of the box
 }
 
 namespace

@@ -13,8 +13,8 @@
 //                                    holds WORD): paste and convert
 //   bench_window --idle MB           one MB paragraph converted phrase by phrase (s2t): the
 //                                    process's CPU while the cursor blinks in the lower box, and
-//                                    the time a typed character takes to show, marks shown and
-//                                    hidden, interleaved
+//                                    the time a typed character and a cursor move take to show,
+//                                    marks shown and hidden, interleaved
 //   bench_window --line MB           one MB line converted by s2t and painted, marks shown and
 //                                    hidden
 //   bench_window --pastes MB COUNT   resident memory after COUNT pastes of an MB text
@@ -334,11 +334,12 @@ void placeCursorMidway(QPlainTextEdit &box)
     showPending(box);
 }
 
-double typedCharacterMs(QPlainTextEdit &box)
+// From the key to the box painted again: a typed character, or a cursor move.
+double keyShownMs(QPlainTextEdit &box, Qt::Key key)
 {
     QElapsedTimer timer;
     timer.start();
-    QTest::keyClick(&box, Qt::Key_A);
+    QTest::keyClick(&box, key);
     showPending(box);
     return milliseconds(timer);
 }
@@ -353,21 +354,28 @@ void runIdle(const QString &source, int megabytes)
                 static_cast<long long>(window.markCount()));
     QList<double> cpu[2];
     QList<double> typed[2];
+    QList<double> moved[2];
     for (int round = 0; round < 3; ++round) {
         for (const bool shown : {true, false}) {
             window.showMarks(shown);
             placeCursorMidway(*window.lower);
             cpu[shown] << idleCpuPercent(3.0);
             for (int key = 0; key < 5; ++key)
-                typed[shown] << typedCharacterMs(*window.lower);
+                typed[shown] << keyShownMs(*window.lower, Qt::Key_A);
+            for (int key = 0; key < 5; ++key)
+                moved[shown] << keyShownMs(*window.lower, Qt::Key_Right);
         }
     }
+    std::printf("idle: resident after typing %.1f MB, peak %.1f MB\n", residentMegabytes(),
+                peakMegabytes());
     for (const bool shown : {true, false})
         std::printf("idle: marks %-6s CPU while the cursor blinks %6.1f %% of a core (median of 3, "
-                    "%.1f-%.1f)   a typed character shows in %7.1f ms (median of 15)\n",
+                    "%.1f-%.1f)   a typed character shows in %7.1f ms, a cursor move (Right) in "
+                    "%7.1f ms (medians of 15)\n",
                     shown ? "shown" : "hidden", median(cpu[shown]),
                     *std::min_element(cpu[shown].begin(), cpu[shown].end()),
-                    *std::max_element(cpu[shown].begin(), cpu[shown].end()), median(typed[shown]));
+                    *std::max_element(cpu[shown].begin(), cpu[shown].end()), median(typed[shown]),
+                    median(moved[shown]));
 }
 
 void runLine(const QString &source, int megabytes)
