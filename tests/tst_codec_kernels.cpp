@@ -139,6 +139,8 @@ private slots:
             {"a surrogate's value", {0xDFFF}, true},
             {"no character at all", {0xFFFFFFFF}, true},
             {"a long run of ASCII", std::vector<char32_t>(100, U'a'), false},
+            // Four bytes of UTF-8 each, more than the three of the usual characters.
+            {"a long run past U+FFFF", std::vector<char32_t>(3000, 0x20000), true},
         };
         for (const char *encoding : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
             for (const auto &c : cases) {

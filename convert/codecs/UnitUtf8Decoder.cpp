@@ -148,7 +148,7 @@ UnitUtf8Decoder::Decoded UnitUtf8Decoder::decode(QByteArrayView piece, bool atEn
     Decoded decoded;
     // At most three bytes of UTF-8 for two bytes of UTF-16, four for four of UTF-32; the chunk
     // steps write up to 64 bytes past what counts.
-    m_utf8.resize(piece.size() / m_width * 3 + 4 + 64);
+    m_utf8.resize(piece.size() / m_width * (m_width == 2 ? 3 : 4) + 4 + 64);
     auto *const first = reinterpret_cast<uchar *>(m_utf8.data());
     uchar *write = first;
     const auto *bytes = reinterpret_cast<const uchar *>(piece.data());
