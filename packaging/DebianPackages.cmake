@@ -73,8 +73,10 @@ set(deb_libmorvelle-dev development libdevel same "libmorvelle1 (= ${version})" 
     "(find_package(Morvelle), target Morvelle::morvelle).")
 if(python_files)
     list(APPEND morvelle_debs python3-morvelle)
-    # The extension is built for one version of Debian's python3, as dh_python3 would say.
-    set(deb_python3-morvelle python python - "${MORVELLE_PYTHON_DEPENDS}" -
+    # The extension is built for one version of Debian's python3, as dh_python3 would say, and
+    # transcodes strs with the library's private interface, which changes with every version.
+    set(python_depends "libmorvelle1 (= ${version}), ${MORVELLE_PYTHON_DEPENDS}")
+    set(deb_python3-morvelle python python - "${python_depends}" -
         "Chinese simplified/traditional conversion for Python 3"
         "The module morvelle converts Chinese text between simplified and traditional"
         "characters with libmorvelle: morvelle.convert(text, \"s2t\"), or a"

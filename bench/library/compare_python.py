@@ -7,9 +7,11 @@ LIBOPENCC is the reference's shared library (libopencc.so.1.4); its s2t.json is 
 ../share/opencc beside it. The text is Debian's fortunes-zh (apt-get install fortunes-zh) repeated
 to SIZE_MB (10 by default). Both sides do the same work, str in and str out: ours is
 morvelle.Converter("s2t").convert(text); the reference's is opencc_convert_utf8() through
-ctypes on text.encode(), its result decoded. They take turns over several rounds, pinned to one
-core (MORVELLE_BENCH_CPU, the last one by default); the figures are medians with their spread,
-and ratios against the reference measured in the same run. Then ours again with
+ctypes on text.encode(), its result decoded. They take turns over several rounds
+(MORVELLE_BENCH_ROUNDS, 7 by default), pinned to one core (MORVELLE_BENCH_CPU, the last one by
+default), ours also with its strs made UTF-8 and back by CPython's encoder and decoder (the plain
+path, which its own str path must beat); the figures are medians with their spread, and ratios
+against the reference measured in the same run. Then ours again with
 Converter("s2t", parallel=True) on MORVELLE_BENCH_CPUS (cores, "12-14" by default), which shares
 a long text out between threads; the reference has no such call. Also one short line (the cost of
 a call), and four threads sharing one Converter beside one thread (the GIL is released while
@@ -112,17 +114,25 @@ def main():
         print("note: the two outputs differ")
 
     # Each call gets a str of its own: Python keeps a str's UTF-8 once it has been asked for it,
-    # and both sides must pay for it.
-    rounds = 5
-    our_times, reference_times = [], []
+    # and both sides must pay for it. Ours also with its strs made UTF-8 and back by CPython
+    # alone (the plain path), in the same rounds.
+    rounds = int(os.environ.get("MORVELLE_BENCH_ROUNDS", 7))
+    our_times, plain_times, reference_times = [], [], []
     for _ in range(rounds):
         our_times.append(timed(ours.convert, fresh(text))[0])
+        morvelle._morvelle._use_plain_str_path(True)
+        plain_times.append(timed(ours.convert, fresh(text))[0])
+        morvelle._morvelle._use_plain_str_path(False)
         reference_times.append(timed(reference.convert, fresh(text))[0])
     ours_median, ours_low, ours_high = median_and_spread(our_times)
+    plain_median, plain_low, plain_high = median_and_spread(plain_times)
     ref_median, ref_low, ref_high = median_and_spread(reference_times)
     megabytes = len(text.encode()) / 1e6
     print(f"10 MB   morvelle  {ours_median * 1e3:8.1f} ms  ({ours_low * 1e3:.1f}-{ours_high * 1e3:.1f})"
           f"  {megabytes / ours_median:6.1f} MB/s")
+    print(f"        plain str {plain_median * 1e3:8.1f} ms  ({plain_low * 1e3:.1f}-"
+          f"{plain_high * 1e3:.1f})  CPython's encoder and decoder: the str path pays "
+          f"{plain_median / ours_median:.2f}x")
     print(f"        reference {ref_median * 1e3:8.1f} ms  ({ref_low * 1e3:.1f}-{ref_high * 1e3:.1f})"
           f"  {megabytes / ref_median:6.1f} MB/s")
     print(f"        morvelle is {ref_median / ours_median:.1f}x the reference's speed "

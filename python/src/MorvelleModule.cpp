@@ -6,20 +6,21 @@
 #include <Python.h>
 #include <structmember.h>
 
+#include "ConvertedText.h"
 #include "GilReleased.h"
-#include "ParallelText.h"
+#include "Owned.h"
+#include "Shares.h"
+#include "StrPath.h"
+#include "StrUtf8.h"
+#include "Utf8Str.h"
 #include "morvelle.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
 {
-
-struct MorvelleFree {
-    void operator()(void *p) const { morvelle_free(p); }
-};
-template <typename T> using Owned = std::unique_ptr<T, MorvelleFree>;
 
 struct PythonRelease {
     void operator()(PyObject *object) const { Py_XDECREF(object); }
@@ -53,68 +54,60 @@ morvelle_converter *converterOf(PyObject *self)
     return reinterpret_cast<ConverterObject *>(self)->converter;
 }
 
-// Runs `call(utf8, length, &error)` of the library on the text's UTF-8 (which the str object
-// keeps while `text` lives) without the GIL, and hands what it returned to `make` with the GIL;
-// a failure raises its message.
-template <typename Result, typename Call, typename Make>
+// Runs `call(utf8, length, &error)` of the library on the text's UTF-8 (see StrUtf8) without the
+// GIL, and hands what it returned to `make` with the GIL; a failure raises its message.
+template <typename Call, typename Make>
 PyObject *callOnText(PyObject *text, int threads, Call &&call, Make &&make)
 {
     if (!PyUnicode_Check(text)) {
         PyErr_Format(PyExc_TypeError, "expected str, not %.100s", Py_TYPE(text)->tp_name);
         return nullptr;
     }
-    ParallelUtf8 encoded;
-    const bool encodeHere = ParallelUtf8::suits(text, threads);
-    Py_ssize_t inputLength = 0;
-    const char *input = encodeHere ? nullptr : PyUnicode_AsUTF8AndSize(text, &inputLength);
-    if (!encodeHere && !input)
+    StrUtf8 utf8(text, threads);
+    if (!utf8.ok())
         return nullptr;
     char *error = nullptr;
-    Result *result = nullptr;
+    std::optional<decltype(call(nullptr, 0, &error))> result;
     {
         const GilReleased released;
-        if (encodeHere && encoded.encode(text, threads)) {
-            input = encoded.data();
-            inputLength = Py_ssize_t(encoded.size());
-        }
-        if (input)
-            result = call(input, static_cast<size_t>(inputLength), &error);
+        if (!utf8.pending() || utf8.decode())
+            result.emplace(call(utf8.data(), utf8.size(), &error));
     }
-    if (!input) { // a surrogate, or no memory or thread: Python's encoder, which may raise
-        input = PyUnicode_AsUTF8AndSize(text, &inputLength);
-        if (!input)
+    if (!result) { // a surrogate, or no memory or thread: CPython's encoder, which may raise
+        if (!utf8.encodeByPython())
             return nullptr;
         const GilReleased released;
-        result = call(input, static_cast<size_t>(inputLength), &error);
+        result.emplace(call(utf8.data(), utf8.size(), &error));
     }
-    if (!result)
+    if (!*result)
         return raiseFailure(error);
-    const Owned<Result> owned(result);
     return make(*result);
 }
 
-// A call that returns UTF-8 text and its length.
-template <typename Call> PyObject *textCall(PyObject *text, int threads, Call &&call)
+// A call that returns UTF-8 text and its length, which the library allocated.
+template <typename Call> PyObject *textCall(PyObject *text, Call &&call)
 {
     size_t length = 0;
-    return callOnText<char>(
-        text, threads,
+    return callOnText(
+        text, 1,
         [&](const char *input, size_t size, char **error) {
-            return call(input, size, &length, error);
+            return Owned<char>(call(input, size, &length, error));
         },
-        [&](const char &output) {
-            if (threads > 1 && length >= kParallelBytesMinimum)
-                return strFromUtf8OnThreads(&output, length, threads);
-            return PyUnicode_DecodeUTF8(&output, static_cast<Py_ssize_t>(length), "strict");
-        });
+        [&](const Owned<char> &output) { return strOfUtf8(output.get(), length, 1); });
 }
 
 PyObject *convertWith(morvelle_converter *converter, int threads, PyObject *text)
 {
-    return textCall(text, threads,
-                    [&](const char *input, size_t size, size_t *length, char **error) {
-                        return morvelle_convert(converter, input, size, length, error);
-                    });
+    return callOnText(
+        text, threads,
+        [&](const char *input, size_t size, char **error) {
+            return convertIntoKept(converter, input, size, error);
+        },
+        [&](const ConvertedText &output) {
+            PyObject *result = strOfUtf8(output.bytes, output.size, threads);
+            releaseKeptOutputIfLarge();
+            return result;
+        });
 }
 
 // The file system's bytes of each path in `folders` (str or os.PathLike), kept alive by `kept`.
@@ -243,8 +236,7 @@ PyObject *newMark(const morvelle_mark &mark, CodePointCounter &counter)
 
 PyObject *markedResult(const morvelle_marked_text &marked)
 {
-    PyObject *text =
-        PyUnicode_DecodeUTF8(marked.text, static_cast<Py_ssize_t>(marked.length), "strict");
+    PyObject *text = strOfUtf8(marked.text, marked.length, 1);
     PyObject *marks = text ? PyList_New(static_cast<Py_ssize_t>(marked.mark_count)) : nullptr;
     if (!marks) {
         Py_XDECREF(text);
@@ -267,19 +259,20 @@ PyObject *converterAmbiguities(PyObject *self, PyObject *text)
 {
     if (!requireOpen(self))
         return nullptr;
-    return callOnText<morvelle_marked_text>(
+    return callOnText(
         text, 1,
         [&](const char *input, size_t size, char **error) {
-            return morvelle_convert_marked(converterOf(self), input, size, error);
+            return Owned<morvelle_marked_text>(
+                morvelle_convert_marked(converterOf(self), input, size, error));
         },
-        markedResult);
+        [](const Owned<morvelle_marked_text> &marked) { return markedResult(*marked); });
 }
 
 PyObject *converterRecords(PyObject *self, PyObject *text)
 {
     if (!requireOpen(self))
         return nullptr;
-    return textCall(text, 1, [&](const char *input, size_t size, size_t *length, char **error) {
+    return textCall(text, [&](const char *input, size_t size, size_t *length, char **error) {
         return morvelle_ambiguity_records(converterOf(self), input, size, length, error);
     });
 }
@@ -381,6 +374,15 @@ PyObject *moduleConversions(PyObject *, PyObject *)
     return list;
 }
 
+PyObject *moduleUsePlainStrPath(PyObject *, PyObject *plain)
+{
+    const int value = PyObject_IsTrue(plain);
+    if (value < 0)
+        return nullptr;
+    usePlainStrPath(value != 0);
+    Py_RETURN_NONE;
+}
+
 PyObject *moduleVersion(PyObject *, PyObject *)
 {
     return PyUnicode_FromString(morvelle_version());
@@ -399,6 +401,9 @@ PyMethodDef moduleFunctions[] = {
     {"conversions", moduleConversions, METH_NOARGS,
      "conversions() -> list[Conversion]\n\nEvery built-in conversion, as morvelle-convert --list "
      "shows them."},
+    {"_use_plain_str_path", moduleUsePlainStrPath, METH_O,
+     "_use_plain_str_path(plain)\n\nWith True, strs become UTF-8 and results strs by CPython's "
+     "own encoder and decoder alone (for tests and benchmarks)."},
     {"version", moduleVersion, METH_NOARGS, "version() -> str\n\nThe library's version."},
     {"data_version", moduleDataVersion, METH_NOARGS,
      "data_version() -> str\n\nThe version of the OpenCC dictionaries built in."},

@@ -1,5 +1,6 @@
 """The Python module as its users call it: conversion, marks, errors and threads."""
 
+import ctypes
 import os
 import subprocess
 import sys
@@ -40,8 +41,10 @@ class ConversionTest(unittest.TestCase):
         for text in ["é干了头发，后面的台风\n" * 300000, "café " * 900000,
                      "a\u00e9\u4e2d\U0001F600头发" * 400000]:
             with self.subTest(start=text[:8]):
-                self.assertEqual(many.convert(text), one.convert(text))
-                self.assertEqual(many.convert(text + "!"), one.convert(text) + "!")
+                plain = plain_str_path(lambda: one.convert(text))
+                self.assertEqual(many.convert(text), plain)
+                self.assertEqual(one.convert(text), plain)
+                self.assertEqual(many.convert(text + "!"), plain + "!")
         with self.assertRaises(UnicodeEncodeError):
             many.convert("头发" * 1000000 + "\udc80")
 
@@ -64,6 +67,70 @@ class ConversionTest(unittest.TestCase):
         self.assertEqual(found.convert("莫维尔的汉字"), "墨薇爾的漢字")
         with self.assertRaises(ValueError):
             morvelle.Converter("own-configuration")
+
+
+def plain_str_path(call):
+    """What `call` gives with strs made UTF-8 and back by CPython alone."""
+    morvelle._morvelle._use_plain_str_path(True)
+    try:
+        return call()
+    finally:
+        morvelle._morvelle._use_plain_str_path(False)
+
+
+def with_cached_utf8(text):
+    """The text, with the UTF-8 CPython keeps once asked for it."""
+    ask = ctypes.pythonapi.PyUnicode_AsUTF8
+    ask.argtypes, ask.restype = [ctypes.py_object], ctypes.c_char_p
+    ask(text)
+    return text
+
+
+class StrPathTest(unittest.TestCase):
+    # Long strs of each kind become UTF-8, and results strs, without CPython's encoder and
+    # decoder: exactly as CPython makes them, of the kind CPython would choose (a str of
+    # another kind never compares equal).
+    cases = [
+        ("s2t", "ASCII", "text, and more text\n" * 60, "text, and more text\n" * 60),
+        ("s2t", "Latin-1", "café, naïve\n" * 120, "café, naïve\n" * 120),
+        ("s2t", "two-byte", "é头发ß，" * 300 + "头", "é頭髮ß，" * 300 + "頭"),
+        ("s2t", "four-byte", "😀头发\U0010FFFFa" * 300, "😀頭髮\U0010FFFFa" * 300),
+        ("s2t", "four-byte to two-byte", "\U0002B410头" * 600, "輗頭" * 600),
+        ("t2s", "two-byte to four-byte", "輗頭" * 600, "\U0002B410头" * 600),
+        # An output longer than the guess of its size, which is converted again.
+        ("s2twp", "an output much longer", "内存" * 1000, "記憶體" * 1000),
+    ]
+
+    def test_strs_of_each_kind_convert_as_on_the_plain_path(self):
+        for conversion, kind, text, expected in self.cases:
+            converter = morvelle.Converter(conversion)
+            for length in [1023, 1024, len(text)]:  # around the shortest taken here
+                part, expected_part = text[:length], converter.convert(text[:length])
+                with self.subTest(kind=kind, length=length):
+                    plain = plain_str_path(lambda: converter.convert(part))
+                    self.assertEqual(converter.convert(part), plain)
+                    self.assertEqual(converter.convert(with_cached_utf8(part + "")), plain)
+                    self.assertEqual(expected_part, plain)
+            self.assertEqual(converter.convert(text), expected)
+
+    def test_marks_and_records_of_long_strs_as_on_the_plain_path(self):
+        converter = morvelle.Converter("s2t")
+        text = "😀干了头发，" * 400
+        self.assertEqual(converter.ambiguities(text),
+                         plain_str_path(lambda: converter.ambiguities(text)))
+        self.assertEqual(converter.ambiguity_records(text),
+                         plain_str_path(lambda: converter.ambiguity_records(text)))
+
+    def test_lone_surrogates_are_refused_in_every_kind(self):
+        converter = morvelle.Converter("s2t", parallel=True)
+        # Two surrogates in a str stand alone: no pair to join into 😀.
+        for text in ["头发" * 1000 + "\udc80", "\ud83d\ude00" + "头发" * 1000,
+                     "😀头发" * 1000 + "\ud800", "头发" * 600000 + "\udfff"]:
+            with self.subTest(start=ascii(text[:4]), length=len(text)):
+                with self.assertRaises(UnicodeEncodeError):
+                    converter.convert(text)
+                with self.assertRaises(UnicodeEncodeError):
+                    plain_str_path(lambda: converter.convert(text))
 
 
 class MarksTest(unittest.TestCase):
