@@ -153,33 +153,41 @@ bool FusedUtf8Lane::matchStep(const char *&at, const Character &current, int kno
 // starts after its first character and inside it (there the segment ends); and, where the
 // first stage has phrases between keys, that stage takes what the key lifted one character at a
 // time, or this phrase whose value no key of the second stage goes on past. Each walk is sure
-// of it within the text up to four bytes short of its end (what follows the key is not checked
-// yet; no read of a character goes past the end).
+// of it within the text up to four bytes short of its end (no read of a character goes past the
+// end), and what the walks looked at after the key is left alone by the normalization (they
+// read the text as it is, the stages read it normalized).
 bool FusedUtf8Lane::holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const
 {
     const char *readable = m_end - std::min<qsizetype>(m_end - at, 3);
+    const char *examined = keyEnd;
     for (const char *inside = at + firstLength; inside < keyEnd;) {
         const WalkStep step = decideStep<Utf8Codec>(m_check->segmentation, inside, readable);
         if (step.entry != format::kNone || step.examinedEnd > readable - inside)
             return false;
+        examined = std::max(examined, inside + step.examinedEnd);
         inside += Utf8Codec::decode(inside, keyEnd).length;
     }
-    return !m_check->first || firstStageAgrees(at, keyEnd, firstLength, readable);
+    return (!m_check->first || firstStageAgrees(at, keyEnd, firstLength, readable, examined)) &&
+           leftAloneBetween(keyEnd, examined);
 }
 
+// Whether the first stage takes the key one character at a time, or as one phrase whose value no
+// key of the second stage goes on past; `examined` moves on past what its walks looked at.
 bool FusedUtf8Lane::firstStageAgrees(const char *at, const char *keyEnd, int firstLength,
-                                     const char *readable) const
+                                     const char *readable, const char *&examined) const
 {
     const StageTable &first = *m_check->first;
     const WalkStep step = decideStep<Utf8Codec>(first, at, readable);
     if (step.examinedEnd > readable - at)
         return false;
+    examined = std::max(examined, at + step.examinedEnd);
     if (step.length == firstLength) {
         for (const char *inside = at + firstLength; inside < keyEnd;) {
             const int length = Utf8Codec::decode(inside, keyEnd).length;
             const WalkStep inner = decideStep<Utf8Codec>(first, inside, readable);
             if (inner.length != length || inner.examinedEnd > readable - inside)
                 return false;
+            examined = std::max(examined, inside + inner.examinedEnd);
             inside += length;
         }
         return true;
@@ -187,14 +195,32 @@ bool FusedUtf8Lane::firstStageAgrees(const char *at, const char *keyEnd, int fir
     if (at + step.length != keyEnd || step.entry == format::kNone)
         return false;
     const format::Value value = first.entry(step.entry).value;
-    return !secondStageGoesPast(QByteArrayView(first.utf8(value), value.utf8Length));
+    return !secondStageGoesPast(QByteArrayView(first.utf8(value), value.utf8Length), keyEnd,
+                                readable);
+}
+
+// Whether every character from `from` on that begins before `to` is valid and left alone by the
+// normalization (`to` at most four bytes short of the text's end).
+bool FusedUtf8Lane::leftAloneBetween(const char *from, const char *to) const
+{
+    for (const char *at = from; at < to;) {
+        const Character character = read(at);
+        if (!character.clean)
+            return false;
+        at += character.length;
+    }
+    return true;
 }
 
 // Whether a key of the second stage may start inside the value (or at its start) and go on past
-// its end: its trie followed from some character of the value to the end has children there.
-bool FusedUtf8Lane::secondStageGoesPast(QByteArrayView value) const
+// its end, into what the first stage makes of the text from `after`: its trie followed from some
+// character of the value to the end has a child there for a character that output may begin
+// with.
+bool FusedUtf8Lane::secondStageGoesPast(QByteArrayView value, const char *after,
+                                        const char *readable) const
 {
     const StageTable &second = m_check->second;
+    std::optional<OutputStarts> following; // worked out where a key may go on
     const char *end = value.data() + value.size();
     for (const char *start = value.data(); start < end;) {
         const auto character = Utf8Codec::decode(start, end);
@@ -205,11 +231,66 @@ bool FusedUtf8Lane::secondStageGoesPast(QByteArrayView value) const
             reached = node.slotBits != 0 && second.child(node, next.codePoint, node);
             at += next.length;
         }
-        if (reached && node.slotBits != 0)
-            return true;
+        if (reached && node.slotBits != 0) {
+            if (!following)
+                following = firstStageOutputStarts(after, readable);
+            if (!following->known)
+                return true;
+            for (std::size_t k = 0; k < following->count; ++k) {
+                format::Node child;
+                if (second.child(node, following->characters[k], child))
+                    return true;
+            }
+        }
         start += character.length;
     }
     return false;
+}
+
+// The characters the first stage's output from `at` may begin with, wherever the segment there
+// ends: none where a segmentation key starts at `at` (the segment ends before it); else the
+// first character of every value its trie chooses along the text, and the character itself.
+// Unknown where the text up to `readable` cannot tell, or holds what the lane does not read.
+FusedUtf8Lane::OutputStarts FusedUtf8Lane::firstStageOutputStarts(const char *at,
+                                                                  const char *readable) const
+{
+    OutputStarts starts;
+    if (at >= readable)
+        return starts;
+    const WalkStep segment = decideStep<Utf8Codec>(m_check->segmentation, at, readable);
+    if (segment.examinedEnd > readable - at)
+        return starts;
+    if (segment.entry != format::kNone) {
+        starts.known = leftAloneBetween(at, at + segment.length);
+        return starts;
+    }
+    const StageTable &first = *m_check->first;
+    const Character character = read(at);
+    if (!character.clean || !starts.add(character.codePoint))
+        return starts;
+    format::Node node;
+    bool reached = first.firstNode(character.codePoint, node);
+    for (const char *cursor = at + character.length; reached;) {
+        if (node.flags & format::kHasEntry) {
+            const format::Value value = first.entry(node.entry).value;
+            if (value.utf8Length == 0)
+                return starts;
+            const char *bytes = first.utf8(value);
+            if (!starts.add(Utf8Codec::decode(bytes, bytes + value.utf8Length).codePoint))
+                return starts;
+        }
+        if (node.slotBits == 0)
+            break;
+        if (cursor >= readable)
+            return starts;
+        const Character next = read(cursor);
+        if (!next.clean)
+            return starts;
+        reached = first.child(node, next.codePoint, node);
+        cursor += next.length;
+    }
+    starts.known = true;
+    return starts;
 }
 
 // The character at `at` as the quick run reads it, with its entry in the lane's table; anything

@@ -6,6 +6,8 @@
 #include "PhraseData.h"
 #include "StageWalk.h"
 
+#include <optional>
+
 namespace morvelle::phrase
 {
 
@@ -86,9 +88,30 @@ private:
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
     bool matchStep(const char *&at, const Character &current, int knownLevels);
     bool holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const;
-    bool firstStageAgrees(const char *at, const char *keyEnd, int firstLength,
-                          const char *readable) const;
-    bool secondStageGoesPast(QByteArrayView value) const;
+    bool firstStageAgrees(const char *at, const char *keyEnd, int firstLength, const char *readable,
+                          const char *&examined) const;
+    bool leftAloneBetween(const char *from, const char *to) const;
+    // A few characters, or unknown.
+    struct OutputStarts {
+        static constexpr std::size_t kMost = 16;
+        bool known = false;
+        std::size_t count = 0;
+        char32_t characters[kMost];
+        bool add(char32_t codePoint)
+        {
+            for (std::size_t k = 0; k < count; ++k) {
+                if (characters[k] == codePoint)
+                    return true;
+            }
+            if (count == kMost)
+                return false;
+            characters[count++] = codePoint;
+            return true;
+        }
+    };
+
+    bool secondStageGoesPast(QByteArrayView value, const char *after, const char *readable) const;
+    OutputStarts firstStageOutputStarts(const char *at, const char *readable) const;
 
     const StageTable &m_chain;
     const std::vector<StageTable> &m_normalization;

@@ -255,7 +255,9 @@ private slots:
               "寅卯辰", "卯辰"}},
             {"fused-reverse.json",
              {"甲乙", "子丑辰", "午子丑", "埠未", "藉埠", "丙丁戊", "己庚", "辛壬酉", "辛壬",
-              "為甲乙", "酉戌", "子丑", "埠"}},
+              "為甲乙", "酉戌", "子丑", "埠", "子丑乾坤", "乾坤"}},
+            {"fused-reverse-normalized.json",
+             {"子丑晨", "子丑辰", "甲卯晨", "甲卯辰", "晨", "子丑", "子丑戌晨", "子丑戌辰"}},
             {"fused-reverse-hidden.json", {"丙乙", "丙丁乙", "甲乙", "丙", "乙丙乙"}},
             {"fused-reverse-policy.json", {"丙丁", "丙丁丁", "戊丙丁", "丙", "庚丁"}},
         };
@@ -300,7 +302,8 @@ private slots:
         for (const char *name :
              {"s2tw", "s2twp", "s2hk", "s2hkp", "tw2s", "tw2sp", "hk2s", "hk2sp"})
             QTest::newRow(name) << embedded(name) << true;
-        for (const char *file : {"fused-chain.json", "fused-reverse.json"})
+        for (const char *file :
+             {"fused-chain.json", "fused-reverse.json", "fused-reverse-normalized.json"})
             QTest::newRow(file) << fixtureConverter(file) << true;
         for (const char *name : {"s2tw+", "s2twp+"})
             QTest::newRow(name) << embedded(name) << false;
