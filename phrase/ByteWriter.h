@@ -87,6 +87,15 @@ public:
         return at;
     }
 
+    // The same, its pages left to come in as they are written (by several threads, say).
+    template <typename T> std::uint32_t appendUnpopulated(std::size_t count)
+    {
+        const std::uint32_t at = size();
+        makeRoom(count * sizeof(T));
+        m_bytes.resize(m_bytes.size() + qsizetype(count * sizeof(T))); // left as it is
+        return at;
+    }
+
     void patchBytes(std::uint32_t at, QByteArrayView bytes)
     {
         std::memcpy(m_bytes.data() + at, bytes.data(), std::size_t(bytes.size()));
@@ -99,6 +108,9 @@ public:
         return record;
     }
     const char *data() const { return m_bytes.constData(); }
+    // Where `at` is, for writing in place (by several threads, each its own records): valid
+    // until the next append.
+    char *writableAt(std::uint32_t at) { return m_bytes.data() + at; }
 
     QByteArray take() { return std::move(m_bytes); }
 

@@ -135,6 +135,32 @@ void Lexicon::Builder::addValue(qsizetype offset, qsizetype length)
     ++m_lexicon.m_items[m_valuesOf].valueCount;
 }
 
+void Lexicon::Builder::appendAll(Builder &&other)
+{
+    Lexicon &part = other.m_lexicon;
+    if (part.m_items.empty()) {
+        m_lexicon.m_bytes.append(part.m_bytes);
+        return;
+    }
+    if (m_rising && !m_lexicon.m_items.empty()) {
+        const Item &last = m_lexicon.m_items.back();
+        const Item &first = part.m_items.front();
+        m_rising = QByteArrayView(m_lexicon.m_bytes).sliced(last.key, last.keyLength) <
+                   QByteArrayView(part.m_bytes).sliced(first.key, first.keyLength);
+    }
+    m_rising = m_rising && other.m_rising;
+    const auto bytesBase = std::uint32_t(m_lexicon.m_bytes.size());
+    const auto valuesBase = std::uint32_t(m_lexicon.m_values.size());
+    m_lexicon.m_bytes.append(part.m_bytes);
+    for (const Item &item : part.m_items)
+        m_lexicon.m_items.push_back(
+            {item.key + bytesBase, item.firstValue + valuesBase, item.keyLength, item.valueCount});
+    for (const Span &value : part.m_values)
+        m_lexicon.m_values.push_back({value.offset + bytesBase, value.length});
+    m_valuesOf = m_lexicon.m_items.size() - 1;
+    other = Builder();
+}
+
 Lexicon::Builder::Result Lexicon::Builder::finish() &&
 {
     Lexicon lexicon = std::move(m_lexicon);

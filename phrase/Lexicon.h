@@ -95,6 +95,8 @@ public:
     // each entry's values are added together.
     void startValuesOf(qsizetype entry);
     void addValue(qsizetype offset, qsizetype length);
+    // Another builder's entries after these, its bytes after these bytes.
+    void appendAll(Builder &&other);
 
     // Two entries of one key: the byte offsets of their keys, the earlier insertion first.
     using Duplicate = std::pair<qsizetype, qsizetype>;

@@ -5,10 +5,16 @@
 #include "Prefetch.h"
 #include "Utf8Validation.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace morvelle::phrase
@@ -68,6 +74,7 @@ public:
             m_sound = m_sound && (static_cast<unsigned char>(text.front()) & 0xC0) != 0x80;
     }
     void fail() { m_sound = false; }
+    void join(const Soundness &other) { m_sound = m_sound && other.m_sound; }
     bool holds(const QByteArray &text) const
     {
         return m_sound && !text.contains('\0') && isValidUtf8(text);
@@ -124,11 +131,12 @@ public:
     // too; a value ends at its first NUL, as the format's own reader has it. Each value is
     // checked as it comes, or, given `deferred`, left for it to judge.
     void addValues(std::size_t id, QByteArrayView key, Lexicon::Builder &builder,
-                   Soundness *deferred)
+                   Soundness *deferred) const
     {
         const Record record = m_records[id];
-        m_cursor.seek(record.counts);
-        const auto count = m_cursor.read<std::uint16_t>();
+        ValueCursor cursor = m_cursor; // its own: threads read parts of one section at once
+        cursor.seek(record.counts);
+        const auto count = cursor.read<std::uint16_t>();
         if (count == 0) {
             if (deferred) {
                 deferred->fail();
@@ -138,7 +146,7 @@ public:
         }
         qsizetype poolAt = record.pool;
         for (std::uint16_t k = 0; k < count; ++k) {
-            const auto length = m_cursor.read<std::uint16_t>();
+            const auto length = cursor.read<std::uint16_t>();
             const char *const stored = m_pool.data() + poolAt;
             const QByteArrayView value(stored, std::find(stored, stored + length, '\0'));
             if (deferred) {
@@ -188,7 +196,7 @@ Lexicon::Builder builderFor(const MarisaTrie &trie, const ValueSection &values)
 
 // Every key and value checked as it comes, in the order of the keys: the first fault is the
 // one named.
-Lexicon::Builder readChecked(const MarisaTrie &trie, ValueSection &values, qsizetype fileSize,
+Lexicon::Builder readChecked(const MarisaTrie &trie, const ValueSection &values, qsizetype fileSize,
                              const QString &fileName)
 {
     Lexicon::Builder builder = builderFor(trie, values);
@@ -203,43 +211,130 @@ Lexicon::Builder readChecked(const MarisaTrie &trie, ValueSection &values, qsize
     return builder;
 }
 
-// The same with nothing checked one by one: the text is checked whole at the end, which is much
-// faster. The values come after all the keys, in the keys' order, each key's asked for a few
-// keys ahead (in the walk, each would wait for its key). Nothing when anything is wrong.
-std::optional<Lexicon::Builder> readUnchecked(const MarisaTrie &trie, ValueSection &values,
-                                              qsizetype fileSize)
+// A large trie is read by a few threads, each a part of its keys at a time: the walk down the
+// trie and the values each key's id points to are most of the time a large dictionary takes to
+// read, and they are slow for the memory they wait for, not for its bandwidth.
+int readingThreads(const MarisaTrie &trie)
 {
-    Lexicon::Builder builder = builderFor(trie, values);
+    constexpr std::size_t kSmallestShared = 1 << 16; // keys
+    constexpr int kMostThreads = 4;
+    if (trie.keyCount() < kSmallestShared)
+        return 1;
+    return std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+}
+
+// One part of the keys read with nothing checked one by one, apart from the other parts.
+struct PartRead {
+    Lexicon::Builder builder;
     Soundness soundness;
-    std::vector<std::uint32_t> ids;
-    ids.reserve(values.count());
+    std::exception_ptr failure;
+};
+
+// The values come after all the part's keys, in the keys' order, each key's asked for a few
+// keys ahead (in the walk, each would wait for its key).
+void readPart(const MarisaTrie &trie, const MarisaTrie::KeyPart &part, const ValueSection &values,
+              qsizetype mostKeyBytes, std::atomic<qsizetype> &keyBytes, PartRead &read)
+{
     try {
-        trie.forEachKey(
+        std::vector<std::uint32_t> ids;
+        trie.forEachKeyOf(
+            part,
             [&](QByteArrayView key, std::size_t id) {
-                soundness.add(key, true);
-                builder.addEntry(builder.append(key), key.size());
+                read.soundness.add(key, true);
+                read.builder.addEntry(read.builder.append(key), key.size());
                 ids.push_back(std::uint32_t(id));
             },
-            kLongestKey, mostKeyBytes(fileSize, values));
+            kLongestKey, mostKeyBytes, keyBytes);
+        constexpr std::size_t kRecordsAhead = 16;
+        constexpr std::size_t kValuesAhead = 6;
+        for (std::size_t entry = 0; entry < ids.size(); ++entry) {
+            if (entry + kRecordsAhead < ids.size())
+                values.prefetchRecord(ids[entry + kRecordsAhead]);
+            if (entry + kValuesAhead < ids.size())
+                values.prefetchValues(ids[entry + kValuesAhead]);
+            read.builder.startValuesOf(qsizetype(entry));
+            values.addValues(ids[entry], read.builder.key(qsizetype(entry)), read.builder,
+                             &read.soundness);
+        }
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+}
+
+// A part's builder has room for a few times its share at the start, so that threads do not
+// wait on each other to grow their arrays (room not written to takes no memory).
+void reserveShare(Lexicon::Builder &builder, const MarisaTrie &trie, const ValueSection &values,
+                  std::size_t parts)
+{
+    constexpr qsizetype kShares = 4;
+    const auto share = [parts](qsizetype whole) { return kShares * whole / qsizetype(parts); };
+    builder.reserve(share(qsizetype(values.count())), share(values.valueCount()),
+                    share(values.pool().size() + trie.size()));
+}
+
+// Every key and value with nothing checked one by one: the text is checked whole at the end,
+// which is much faster. Nothing when anything is wrong. Several threads read parts of a large
+// trie; the calling thread joins each part to the ones before as soon as it is read.
+std::optional<Lexicon::Builder> readUnchecked(const MarisaTrie &trie, const ValueSection &values,
+                                              qsizetype fileSize)
+{
+    const int threads = readingThreads(trie);
+    const qsizetype mostBytes = mostKeyBytes(fileSize, values);
+    std::atomic<qsizetype> keyBytes = 0;
+    try {
+        if (threads == 1) {
+            PartRead read{builderFor(trie, values), {}, {}};
+            readPart(trie, {0, {}, true}, values, mostBytes, keyBytes, read);
+            if (read.failure)
+                std::rethrow_exception(read.failure);
+            if (!read.soundness.holds(read.builder.bytes()))
+                return std::nullopt;
+            return std::move(read.builder);
+        }
+        // A few parts a thread, so that one that takes long does not hold the others up.
+        const std::vector<MarisaTrie::KeyPart> parts =
+            trie.keyParts(std::size_t(threads) * 16, kLongestKey);
+        std::vector<PartRead> reads(parts.size());
+        for (PartRead &read : reads)
+            reserveShare(read.builder, trie, values, parts.size());
+        const auto done = std::make_unique<std::atomic<bool>[]>(parts.size());
+        std::atomic<std::size_t> nextPart = 0;
+        const auto work = [&] {
+            for (std::size_t k; (k = nextPart.fetch_add(1)) < parts.size();) {
+                readPart(trie, parts[k], values, mostBytes, keyBytes, reads[k]);
+                done[k].store(true);
+                done[k].notify_one();
+            }
+        };
+        Lexicon::Builder builder = builderFor(trie, values);
+        Soundness soundness;
+        std::exception_ptr failure;
+        {
+            std::vector<std::jthread> workers;
+            for (int k = 0; k < threads; ++k)
+                workers.emplace_back(work);
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                done[k].wait(false);
+                PartRead &read = reads[k];
+                if (read.failure && !failure)
+                    failure = read.failure;
+                soundness.join(read.soundness);
+                if (!failure)
+                    builder.appendAll(std::move(read.builder));
+                read.builder = Lexicon::Builder(); // what it held goes now
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!soundness.holds(builder.bytes()))
+            return std::nullopt;
+        return builder;
     } catch (const MarisaFormatError &) {
         return std::nullopt;
     }
-    constexpr std::size_t kRecordsAhead = 16;
-    constexpr std::size_t kValuesAhead = 6;
-    for (std::size_t entry = 0; entry < ids.size(); ++entry) {
-        if (entry + kRecordsAhead < ids.size())
-            values.prefetchRecord(ids[entry + kRecordsAhead]);
-        if (entry + kValuesAhead < ids.size())
-            values.prefetchValues(ids[entry + kValuesAhead]);
-        builder.startValuesOf(qsizetype(entry));
-        values.addValues(ids[entry], builder.key(qsizetype(entry)), builder, &soundness);
-    }
-    if (!soundness.holds(builder.bytes()))
-        return std::nullopt;
-    return builder;
 }
 
-Lexicon readEntries(const MarisaTrie &trie, ValueSection &values, qsizetype fileSize,
+Lexicon readEntries(const MarisaTrie &trie, const ValueSection &values, qsizetype fileSize,
                     const QString &fileName)
 {
     if (trie.keyCount() != values.count())

@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <limits>
 
 namespace morvelle::phrase
 {
@@ -170,7 +172,12 @@ private:
 class KeyText
 {
 public:
-    KeyText(qsizetype longest, qsizetype most) : m_longest(longest), m_most(most) {}
+    // `shared`, when given, counts the text of keys restored by other KeyTexts too, for the
+    // `most` of them all.
+    KeyText(qsizetype longest, qsizetype most, std::atomic<qsizetype> *shared = nullptr)
+        : m_longest(longest), m_most(most), m_shared(shared)
+    {
+    }
 
     void push(char byte)
     {
@@ -187,15 +194,39 @@ public:
     {
         m_emitted += qsizetype(m_text.size());
         if (m_emitted > m_most)
-            fail(QStringLiteral("the keys hold more text than a file of this size can"));
+            failTooMuch();
+        // Counted together now and then: a count for each key would keep the threads waiting
+        // on each other.
+        if (m_shared && m_emitted - m_settled >= kSettleEvery)
+            settle();
         return QByteArrayView(m_text.data(), qsizetype(m_text.size()));
     }
 
+    // Adds what is not counted together yet.
+    void settle()
+    {
+        if (!m_shared)
+            return;
+        const qsizetype unsettled = m_emitted - m_settled;
+        m_settled = m_emitted;
+        if (m_shared->fetch_add(unsettled) + unsettled > m_most)
+            failTooMuch();
+    }
+
 private:
+    static constexpr qsizetype kSettleEvery = 1 << 16;
+
+    [[noreturn]] static void failTooMuch()
+    {
+        fail(QStringLiteral("the keys hold more text than a file of this size can"));
+    }
+
     std::vector<char> m_text;
     qsizetype m_longest;
     qsizetype m_most;
+    std::atomic<qsizetype> *m_shared;
     qsizetype m_emitted = 0;
+    qsizetype m_settled = 0;
 };
 
 // A label of the tail: from `offset` to its NUL, or (a binary tail) to its end flag.
@@ -324,82 +355,25 @@ std::size_t MarisaTrie::keyCount() const
     return std::size_t(m_levels.front()->terminals.rank(m_levels.front()->nodes));
 }
 
-void MarisaTrie::forEachKey(const std::function<void(QByteArrayView key, std::size_t id)> &take,
-                            qsizetype longestKey, qsizetype mostKeyBytes) const
+// The walk of the keys' trie: each node's label (a byte, or a link into the tail or the next
+// level, whose walk goes up to a child of its root), and the keys below a node, depth first.
+class MarisaTrie::Walk
 {
-    // The labels of the levels' nodes: a byte, or a link into the tail or the next level, whose
-    // walk goes up to a child of its root.
-    struct Labels {
-        const std::vector<std::unique_ptr<Level>> &levels;
-        const Tail &tail;
+public:
+    explicit Walk(const MarisaTrie &trie) : m_levels(trie.m_levels), m_tail(*trie.m_tail) {}
 
-        const Level &next(std::size_t at, std::uint64_t link) const
-        {
-            const Level &level = *levels[at + 1];
-            if (link == 0 || link >= level.nodes)
-                fail(QStringLiteral("a link points to no node of the next trie"));
-            return level;
-        }
-
-        void append(std::size_t at, std::uint64_t node, KeyText &key) const
-        {
-            const Level &level = *levels[at];
-            if (!level.links[node]) {
-                key.push(level.labels[qsizetype(node)]);
-                return;
-            }
-            const std::uint64_t link = level.link(node);
-            if (at + 1 == levels.size()) {
-                appendTailLabel(tail.bytes, tail.ends, link, key);
-                return;
-            }
-            const Level &deeper = next(at, link);
-            for (std::uint64_t up = link;; up = deeper.parent[std::size_t(up)]) {
-                append(at + 1, up, key);
-                if (deeper.parent[std::size_t(up)] == 0)
-                    break;
-            }
-        }
-
-        // The label's first byte, without the rest of it.
-        uchar first(std::size_t at, std::uint64_t node) const
-        {
-            for (;;) {
-                const Level &level = *levels[at];
-                if (!level.links[node])
-                    return uchar(level.labels[qsizetype(node)]);
-                const std::uint64_t link = level.link(node);
-                if (at + 1 == levels.size()) {
-                    if (link >= std::uint64_t(tail.bytes.size()))
-                        fail(QStringLiteral("a link points past the tail"));
-                    return uchar(tail.bytes[qsizetype(link)]);
-                }
-                next(at, link);
-                ++at;
-                node = link;
-            }
-        }
-    };
-    const Labels labels{m_levels, *m_tail};
-    const Level &top = *m_levels.front();
-    KeyText key(longestKey, mostKeyBytes);
-    // Depth first, each node's children in the order of their labels' first bytes (marisa may
-    // keep them in another order), so that the keys come sorted. A visit's vector is kept for
-    // the next visit at its depth.
-    struct Visit {
-        std::vector<std::pair<uchar, std::uint32_t>> children; // first byte, node
-        std::size_t next = 0;
-        std::size_t keyLength = 0;
-    };
-    const auto childrenOf = [&](std::uint64_t node, Visit &visit) {
-        visit.children.clear();
-        visit.next = 0;
+    // Each node's children in the order of their labels' first bytes (marisa may keep them in
+    // another order), so that the keys come sorted.
+    using Children = std::vector<std::pair<uchar, std::uint32_t>>; // first byte, node
+    void sortedChildren(std::uint64_t node, Children &children) const
+    {
+        const Level &top = *m_levels.front();
+        children.clear();
         for (std::uint64_t child = top.firstChild[std::size_t(node)];
              child < top.firstChild[std::size_t(node) + 1]; ++child)
-            visit.children.emplace_back(labels.first(0, child), std::uint32_t(child));
+            children.emplace_back(first(0, child), std::uint32_t(child));
         // Stable, and by insertion for the few children most nodes have (stable_sort would
         // allocate a buffer each time).
-        auto &children = visit.children;
         if (children.size() > 16) {
             std::stable_sort(children.begin(), children.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -409,33 +383,164 @@ void MarisaTrie::forEachKey(const std::function<void(QByteArrayView key, std::si
             for (std::size_t at = k; at > 0 && children[at].first < children[at - 1].first; --at)
                 std::swap(children[at], children[at - 1]);
         }
-    };
-    std::vector<Visit> path(1);
-    std::size_t depth = 0; // visits in use: path[0 .. depth]
-    if (top.terminals[0])
-        take(key.finishKey(), std::size_t(top.terminals.rank(0)));
-    childrenOf(0, path[0]);
-    for (;;) {
-        Visit &visit = path[depth];
-        if (visit.next == visit.children.size()) {
-            key.truncate(visit.keyLength);
-            if (depth == 0)
-                break;
-            --depth;
-            continue;
-        }
-        const std::uint32_t node = visit.children[visit.next++].second;
+    }
+
+    // A node's label, after the text down to its parent.
+    void appendLabel(std::uint64_t node, KeyText &key) const
+    {
         const std::size_t before = key.length();
-        labels.append(0, node, key);
+        append(0, node, key);
         if (key.length() == before)
             fail(QStringLiteral("a label is empty"));
+    }
+
+    // `take` with the key that ends at `node`, if one does (`key` holds the text down to it).
+    template <typename Take> void takeKeyAt(std::uint64_t node, KeyText &key, Take &take) const
+    {
+        const Level &top = *m_levels.front();
         if (top.terminals[node])
             take(key.finishKey(), std::size_t(top.terminals.rank(node)));
-        if (++depth == path.size())
-            path.emplace_back();
-        path[depth].keyLength = before;
-        childrenOf(node, path[depth]);
     }
+
+    // `take` with the key at `node` and every key below it, in order. A visit's vector is kept
+    // for the next visit at its depth.
+    template <typename Take> void keysFrom(std::uint64_t node, KeyText &key, Take &take) const
+    {
+        struct Visit {
+            Children children;
+            std::size_t next = 0;
+            std::size_t keyLength = 0;
+        };
+        std::vector<Visit> path(1);
+        std::size_t depth = 0; // visits in use: path[0 .. depth]
+        path[0].keyLength = key.length();
+        takeKeyAt(node, key, take);
+        sortedChildren(node, path[0].children);
+        for (;;) {
+            Visit &visit = path[depth];
+            if (visit.next == visit.children.size()) {
+                key.truncate(visit.keyLength);
+                if (depth == 0)
+                    break;
+                --depth;
+                continue;
+            }
+            const std::uint32_t child = visit.children[visit.next++].second;
+            const std::size_t before = key.length();
+            appendLabel(child, key);
+            takeKeyAt(child, key, take);
+            if (++depth == path.size())
+                path.emplace_back();
+            path[depth].keyLength = before;
+            path[depth].next = 0;
+            sortedChildren(child, path[depth].children);
+        }
+    }
+
+private:
+    const Level &next(std::size_t at, std::uint64_t link) const
+    {
+        const Level &level = *m_levels[at + 1];
+        if (link == 0 || link >= level.nodes)
+            fail(QStringLiteral("a link points to no node of the next trie"));
+        return level;
+    }
+
+    void append(std::size_t at, std::uint64_t node, KeyText &key) const
+    {
+        const Level &level = *m_levels[at];
+        if (!level.links[node]) {
+            key.push(level.labels[qsizetype(node)]);
+            return;
+        }
+        const std::uint64_t link = level.link(node);
+        if (at + 1 == m_levels.size()) {
+            appendTailLabel(m_tail.bytes, m_tail.ends, link, key);
+            return;
+        }
+        const Level &deeper = next(at, link);
+        for (std::uint64_t up = link;; up = deeper.parent[std::size_t(up)]) {
+            append(at + 1, up, key);
+            if (deeper.parent[std::size_t(up)] == 0)
+                break;
+        }
+    }
+
+    // The label's first byte, without the rest of it.
+    uchar first(std::size_t at, std::uint64_t node) const
+    {
+        for (;;) {
+            const Level &level = *m_levels[at];
+            if (!level.links[node])
+                return uchar(level.labels[qsizetype(node)]);
+            const std::uint64_t link = level.link(node);
+            if (at + 1 == m_levels.size()) {
+                if (link >= std::uint64_t(m_tail.bytes.size()))
+                    fail(QStringLiteral("a link points past the tail"));
+                return uchar(m_tail.bytes[qsizetype(link)]);
+            }
+            next(at, link);
+            ++at;
+            node = link;
+        }
+    }
+
+    const std::vector<std::unique_ptr<Level>> &m_levels;
+    const Tail &m_tail;
+};
+
+void MarisaTrie::forEachKey(const std::function<void(QByteArrayView key, std::size_t id)> &take,
+                            qsizetype longestKey, qsizetype mostKeyBytes) const
+{
+    KeyText key(longestKey, mostKeyBytes);
+    Walk(*this).keysFrom(0, key, take);
+}
+
+// Finer and finer, a level of the trie at a time: each part that holds the keys below a node
+// becomes the part of the node's own key and the parts below each of its children.
+std::vector<MarisaTrie::KeyPart> MarisaTrie::keyParts(std::size_t wanted,
+                                                      qsizetype longestKey) const
+{
+    constexpr int kDeepest = 8;
+    const Walk walk(*this);
+    std::vector<KeyPart> parts{{0, {}, true}};
+    Walk::Children children;
+    for (int depth = 0; depth < kDeepest && parts.size() < wanted; ++depth) {
+        std::vector<KeyPart> finer;
+        for (KeyPart &part : parts) {
+            if (!part.below) {
+                finer.push_back(std::move(part));
+                continue;
+            }
+            finer.push_back({part.node, part.text, false});
+            walk.sortedChildren(part.node, children);
+            for (const auto &[first, child] : children) {
+                KeyText label(longestKey, std::numeric_limits<qsizetype>::max());
+                for (const char byte : part.text)
+                    label.push(byte);
+                walk.appendLabel(child, label);
+                finer.push_back({child, label.text().toByteArray(), true});
+            }
+        }
+        parts = std::move(finer);
+    }
+    return parts;
+}
+
+void MarisaTrie::forEachKeyOf(const KeyPart &part,
+                              const std::function<void(QByteArrayView key, std::size_t id)> &take,
+                              qsizetype longestKey, qsizetype mostKeyBytes,
+                              std::atomic<qsizetype> &keyBytes) const
+{
+    const Walk walk(*this);
+    KeyText key(longestKey, mostKeyBytes, &keyBytes);
+    for (const char byte : part.text)
+        key.push(byte);
+    if (part.below)
+        walk.keysFrom(part.node, key, take);
+    else
+        walk.takeKeyAt(part.node, key, take);
+    key.settle();
 }
 
 } // namespace morvelle::phrase

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,9 +52,26 @@ public:
     void forEachKey(const std::function<void(QByteArrayView key, std::size_t id)> &take,
                     qsizetype longestKey, qsizetype mostKeyBytes) const;
 
+    // The keys in parts, for several threads to walk a large trie: the parts' keys one part
+    // after another are forEachKey()'s. A part is the keys below a node of the trie, or the key
+    // at a node above them; there are `wanted` parts or more, unless the trie's top is small.
+    struct KeyPart {
+        std::uint32_t node;
+        QByteArray text; // of the key down to the node
+        bool below;      // the keys below it as well as its own
+    };
+    std::vector<KeyPart> keyParts(std::size_t wanted, qsizetype longestKey) const;
+    // forEachKey() over one part's keys; `keyBytes` counts the key text of all the parts
+    // walked with it, for `mostKeyBytes`.
+    void forEachKeyOf(const KeyPart &part,
+                      const std::function<void(QByteArrayView key, std::size_t id)> &take,
+                      qsizetype longestKey, qsizetype mostKeyBytes,
+                      std::atomic<qsizetype> &keyBytes) const;
+
 private:
     struct Level;
     struct Tail;
+    class Walk;
     std::vector<std::unique_ptr<Level>> m_levels; // the keys' trie, then each next trie
     std::unique_ptr<Tail> m_tail;                 // of the last level
     qsizetype m_size = 0;

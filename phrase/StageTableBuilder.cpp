@@ -8,8 +8,11 @@
 
 #include <QList>
 #include <QString>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 namespace morvelle::phrase
@@ -62,6 +65,8 @@ private:
                   std::uint32_t *valueOffset = nullptr) const;
     void writeFirstCharacters();
     void writeSlots();
+    void writeSlotRange(std::uint32_t begin, std::uint32_t end, SlotBases parents,
+                        SlotBases children, char *table, std::vector<std::uint64_t> &filter) const;
     Slot packSlot(std::uint32_t codePoint, std::uint32_t built, std::uint32_t slotBase) const;
     void writeEdgeFilter();
     std::uint32_t charEntryOf(std::uint32_t built, const Node &node) const;
@@ -97,6 +102,11 @@ private:
     // Which entry each source became (kNoEntry: none), read back from the table.
     std::vector<std::uint32_t> m_written;
     std::uint32_t m_slotCount = 0;
+    std::size_t m_edgeCount = 0; // children of the nodes with slots
+    // The ranges of nodes whose slots are written apart, and the end of the last.
+    struct SlotRange;
+    std::vector<SlotRange> m_slotRanges;
+    int m_slotThreads = 1;
     // The pair tables, and where each first character's is, by node: none for none, kNone
     // when its table did not fit.
     std::vector<PairHead> m_pairHeads;
@@ -121,6 +131,17 @@ private:
         return found == m_pairTableOf.end() ? 0 : found->second;
     }
 };
+
+// A large trie's slots are written by a few threads: each slot is a few lookups in memory
+// that the trie's order leaves far apart.
+int writingThreads(std::uint32_t nodes)
+{
+    constexpr std::uint32_t kSmallestShared = 1 << 16;
+    constexpr int kMostThreads = 4;
+    if (nodes < kSmallestShared)
+        return 1;
+    return std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+}
 
 std::uint32_t utf16LengthOf(QByteArrayView utf8)
 {
@@ -249,29 +270,66 @@ std::uint8_t Builder::slotBitsOf(std::uint32_t node) const
 class Builder::SlotBases
 {
 public:
-    explicit SlotBases(const Builder &builder) : m_builder(builder) {}
+    explicit SlotBases(const Builder &builder) : m_builder(&builder) {}
+    // Standing at `node`, whose slots (or the next node's that has any) begin at `base`.
+    SlotBases(const Builder &builder, std::uint32_t node, std::uint32_t base)
+        : m_builder(&builder), m_next(node), m_base(base)
+    {
+    }
 
     std::uint32_t of(std::uint32_t node)
     {
         for (; m_next < node; ++m_next) {
-            if (const std::uint8_t bits = m_builder.slotBitsOf(m_next))
+            if (const std::uint8_t bits = m_builder->slotBitsOf(m_next))
                 m_base += 1u << bits;
         }
-        return m_builder.slotBitsOf(node) == 0 ? 0 : m_base;
+        return m_builder->slotBitsOf(node) == 0 ? 0 : m_base;
     }
 
 private:
-    const Builder &m_builder;
+    const Builder *m_builder;
     std::uint32_t m_next = 0;
     std::uint32_t m_base = 0;
 };
 
+struct Builder::SlotRange {
+    std::uint32_t begin;
+    SlotBases parents;  // standing at `begin`
+    SlotBases children; // standing at its first child
+};
+
+// How many slots and edges there are, and, for a trie written by several threads, where each
+// range of nodes starts, with its own and its children's bases.
 void Builder::placeSlots()
 {
-    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
-        if (const std::uint8_t bits = slotBitsOf(built))
-            m_slotCount += 1u << bits;
+    const std::uint32_t nodes = m_trie.nodeCount();
+    m_slotThreads = writingThreads(nodes);
+    // A few ranges a thread, so that one that takes long does not hold the others up.
+    const int ranges = m_slotThreads == 1 ? 1 : 8 * m_slotThreads;
+    m_slotRanges.clear();
+    for (int k = 0; k <= ranges; ++k)
+        m_slotRanges.push_back(
+            {std::uint32_t(std::uint64_t(nodes) * std::uint64_t(k) / std::uint64_t(ranges)),
+             SlotBases(*this), SlotBases(*this)});
+    std::vector<std::pair<std::uint32_t, SlotBases *>> stops; // a node, the bases to stand there
+    for (int k = 0; k < ranges; ++k) {
+        SlotRange &range = m_slotRanges[std::size_t(k)];
+        stops.emplace_back(range.begin, &range.parents);
+        stops.emplace_back(m_trie.firstChild(range.begin), &range.children);
     }
+    std::sort(stops.begin(), stops.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    auto stop = stops.begin();
+    for (std::uint32_t built = 0; built < nodes; ++built) {
+        for (; stop != stops.end() && stop->first == built; ++stop)
+            *stop->second = SlotBases(*this, built, m_slotCount);
+        if (const std::uint8_t bits = slotBitsOf(built)) {
+            m_slotCount += 1u << bits;
+            m_edgeCount += m_trie.childCount(built);
+        }
+    }
+    for (; stop != stops.end(); ++stop)
+        *stop->second = SlotBases(*this, nodes, m_slotCount);
 }
 
 Node Builder::recordOf(std::uint32_t built, std::uint32_t slotBase,
@@ -538,26 +596,15 @@ Slot Builder::packSlot(std::uint32_t codePoint, std::uint32_t built, std::uint32
     return slot;
 }
 
-// Each node's slots in turn, in the order of their bases: a node's block is placed apart, then
-// copied to where it goes; the edge filter is filled on the way.
-void Builder::writeSlots()
+// The slots of the nodes in [begin, end), each node's in turn, in the order of their bases: a
+// node's block is placed apart, then copied to where it goes in `table`; `filter` gets their
+// edges. `parents` and `children` stand at `begin` and at its first child.
+void Builder::writeSlotRange(std::uint32_t begin, std::uint32_t end, SlotBases parents,
+                             SlotBases children, char *table,
+                             std::vector<std::uint64_t> &filter) const
 {
-    m_header.nodeCount = m_trie.nodeCount() - 1;
-    m_header.slotCount = m_slotCount;
-    m_out.alignTo8();
-    m_header.slotTable = m_out.appendRoom<Slot>(m_slotCount);
-    // About a dozen bits an edge: a few in a hundred lookups of a missing edge get through.
-    std::size_t edges = 0;
-    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built)
-        edges += slotBitsOf(built) != 0 ? m_trie.childCount(built) : 0;
-    m_edgeFilterBits = 1;
-    while ((std::size_t(1) << m_edgeFilterBits) * 8 < edges)
-        ++m_edgeFilterBits;
-    m_edgeFilter.assign(std::size_t(1) << m_edgeFilterBits, 0);
-    SlotBases parents(*this);
-    SlotBases children(*this);
     std::vector<Slot> block;
-    for (std::uint32_t built = 0; built < m_trie.nodeCount(); ++built) {
+    for (std::uint32_t built = begin; built < end; ++built) {
         const std::uint8_t bits = slotBitsOf(built);
         if (bits == 0)
             continue;
@@ -570,12 +617,54 @@ void Builder::writeSlots()
                 at = (at + 1) & mask;
             block[at] = packSlot(std::uint32_t(codePoint), child, children.of(child));
             const EdgeBits edge = edgeBits(base, std::uint32_t(codePoint), m_edgeFilterBits);
-            m_edgeFilter[edge.word] |= edge.mask;
+            filter[edge.word] |= edge.mask;
         }
-        m_out.patchBytes(m_header.slotTable + base * std::uint32_t(sizeof(Slot)),
-                         QByteArrayView(reinterpret_cast<const char *>(block.data()),
-                                        qsizetype(block.size() * sizeof(Slot))));
+        std::memcpy(table + std::size_t(base) * sizeof(Slot), block.data(),
+                    block.size() * sizeof(Slot));
     }
+}
+
+// A large trie's slots are written by a few threads, each taking ranges of nodes in turn and
+// putting their edges in a filter of its own, the filters joined after: every slot's place is
+// its node's, so the table is the same however it is cut. The threads' writes bring the
+// table's pages in, not one call before.
+void Builder::writeSlots()
+{
+    const std::size_t ranges = m_slotRanges.size() - 1;
+    m_header.nodeCount = m_trie.nodeCount() - 1;
+    m_header.slotCount = m_slotCount;
+    m_out.alignTo8();
+    m_header.slotTable = ranges > 1 ? m_out.appendUnpopulated<Slot>(m_slotCount)
+                                    : m_out.appendRoom<Slot>(m_slotCount);
+    // About a dozen bits an edge: a few in a hundred lookups of a missing edge get through.
+    m_edgeFilterBits = 1;
+    while ((std::size_t(1) << m_edgeFilterBits) * 8 < m_edgeCount)
+        ++m_edgeFilterBits;
+    const std::size_t filterWords = std::size_t(1) << m_edgeFilterBits;
+    char *const table = m_out.writableAt(m_header.slotTable);
+    auto filters = std::vector<std::vector<std::uint64_t>>(std::size_t(m_slotThreads));
+    std::atomic<std::size_t> nextRange = 0;
+    const auto work = [&](std::size_t thread) {
+        std::vector<std::uint64_t> &filter = filters[thread];
+        filter.assign(filterWords, 0);
+        for (std::size_t k; (k = nextRange.fetch_add(1)) < ranges;) {
+            const SlotRange &range = m_slotRanges[k];
+            writeSlotRange(range.begin, m_slotRanges[k + 1].begin, range.parents, range.children,
+                           table, filter);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int k = 1; k < m_slotThreads; ++k)
+            workers.emplace_back(work, std::size_t(k));
+        work(0);
+    }
+    m_edgeFilter = std::move(filters.front());
+    for (std::size_t k = 1; k < filters.size(); ++k) {
+        for (std::size_t word = 0; word < filterWords; ++word)
+            m_edgeFilter[word] |= filters[k][word];
+    }
+    m_slotRanges = {};
 }
 
 void Builder::writeEdgeFilter()

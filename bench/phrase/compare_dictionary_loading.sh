@@ -8,9 +8,10 @@
 # REFERENCE is the reference converter's program. The dictionaries are made here, the same every
 # run: keys of two to five of 3,500 CJK characters, one to three values each, until the file has
 # MB megabytes; the .ocd2 is written by build/bin/ocd2-write (the marisa library, as the
-# reference's tools write one). Each side runs ROUNDS times (default 3), in turns, on core 12
-# (BENCH_CORE), under /usr/bin/time: the medians of elapsed time and of peak resident memory, the
-# spread (lowest-highest), and ours as a ratio of the reference's.
+# reference's tools write one). Each side runs ROUNDS times (default 3), in turns, on cores 12-14
+# (BENCH_CORE, a taskset list: ours reads and compiles a large dictionary on a few threads, the
+# reference on one), under /usr/bin/time: the medians of elapsed time and of peak resident memory,
+# the spread (lowest-highest), and ours as a ratio of the reference's.
 set -euo pipefail
 
 reference=${1:?usage: compare_dictionary_loading.sh REFERENCE [MB...]}
@@ -22,7 +23,7 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 ours=${MORVELLE_CONVERT:-$here/build/bin/morvelle-convert}
 writer=${OCD2_WRITE:-$here/build/bin/ocd2-write}
 rounds=${ROUNDS:-3}
-core=${BENCH_CORE:-12}
+core=${BENCH_CORE:-12-14}
 
 for program in "$reference" "$ours" "$writer" /usr/bin/time; do
     [ -x "$program" ] || { echo "compare_dictionary_loading: no program at $program" >&2; exit 1; }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -72,6 +73,53 @@ KeysById ourKeys(QByteArrayView trie, QString &fault)
         },
         0xFFFF, qsizetype(1) << 30);
     return keys;
+}
+
+using KeysInOrder = std::vector<std::pair<QByteArray, std::size_t>>;
+
+// The keys of a trie walked whole, or part after part as threads walk a large one.
+KeysInOrder keysInOrder(const MarisaTrie &trie, std::size_t parts)
+{
+    KeysInOrder keys;
+    const auto take = [&keys](QByteArrayView key, std::size_t id) {
+        keys.emplace_back(key.toByteArray(), id);
+    };
+    if (parts == 0) {
+        trie.forEachKey(take, 0xFFFF, qsizetype(1) << 30);
+        return keys;
+    }
+    std::atomic<qsizetype> keyBytes = 0;
+    for (const MarisaTrie::KeyPart &part : trie.keyParts(parts, 0xFFFF))
+        trie.forEachKeyOf(part, take, 0xFFFF, qsizetype(1) << 30, keyBytes);
+    return keys;
+}
+
+// Keys of two to four of `characters` CJK characters, each with one or two values.
+std::vector<LexiconEntry> generatedEntries(int count, int characters)
+{
+    std::map<QByteArray, std::vector<QByteArray>> entries;
+    std::uint32_t state = 23;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    const auto text = [&](int length) {
+        QString word;
+        for (int k = 0; k < length; ++k)
+            word += QChar(char16_t(0x4E00 + next(std::uint32_t(characters))));
+        return word.toUtf8();
+    };
+    while (int(entries.size()) < count) {
+        const int length = 2 + int(next(3));
+        std::vector<QByteArray> values{text(length)};
+        if (next(4) == 0)
+            values.push_back(text(length));
+        entries.emplace(text(length), values);
+    }
+    std::vector<LexiconEntry> sorted;
+    for (auto &[key, values] : entries)
+        sorted.push_back({key, values});
+    return sorted;
 }
 
 std::vector<LexiconEntry> entriesOf(const QByteArray &text)
@@ -158,6 +206,27 @@ private slots:
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QVERIFY(!ours.empty());
         QVERIFY(ours == marisaKeys(trie));
+        // Walked in parts, the keys come the same, in the same order.
+        const MarisaTrie read(trie);
+        const KeysInOrder whole = keysInOrder(read, 0);
+        for (const std::size_t parts : {1, 2, 16, 1000})
+            QVERIFY2(keysInOrder(read, parts) == whole, qPrintable(QString::number(parts)));
+    }
+
+    // A dictionary large enough to be read by several threads (when there are several cores)
+    // reads as it was written.
+    void readsALargeDictionaryInParts()
+    {
+        const std::vector<LexiconEntry> entries = generatedEntries(70000, 600);
+        const Lexicon read =
+            readMarisaDictionary(writeOcd2(entries).bytes, QStringLiteral("large.ocd2"));
+        QCOMPARE(read.size(), qsizetype(entries.size()));
+        for (qsizetype k = 0; k < read.size(); ++k) {
+            const LexiconEntry entry = read.entry(k);
+            if (entry.key != entries[std::size_t(k)].key ||
+                entry.values != entries[std::size_t(k)].values)
+                QFAIL(qPrintable(QStringLiteral("entry %1 differs").arg(k)));
+        }
     }
 
     // The fixture's entries come back as the text dictionary it was written from has them.
