@@ -6,7 +6,8 @@
 #include <cstddef>
 
 // A text converted into a buffer the calling thread keeps for its next call: a long output in
-// pages mapped afresh each time cost more than the conversion's copy into pages in use.
+// pages mapped afresh each time cost more than the conversion's copy into pages in use. Read it
+// before anything can run Python code on the thread (which might convert again).
 struct ConvertedText {
     const char *bytes = nullptr; // nullptr where the conversion failed
     std::size_t size = 0;
