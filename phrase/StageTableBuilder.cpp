@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <unordered_map>
 
@@ -132,13 +133,14 @@ private:
     }
 };
 
-// A large trie's slots are written by a few threads: each slot is a few lookups in memory
-// that the trie's order leaves far apart.
-int writingThreads(std::uint32_t nodes)
+// A large trie is compiled by a few threads where its work comes apart (its slots, each a few
+// lookups in memory that the trie's order leaves far apart; the keys read beside the trie's
+// building): for `items` nodes or keys.
+int writingThreads(std::uint32_t items)
 {
     constexpr std::uint32_t kSmallestShared = 1 << 16;
     constexpr int kMostThreads = 4;
-    if (nodes < kSmallestShared)
+    if (items < kSmallestShared)
         return 1;
     return std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
 }
@@ -687,7 +689,8 @@ void Builder::markKeyCharacter(char32_t codePoint)
 }
 
 // Every key and first value once, in the lexicons' order: the longest keys, the characters of
-// the keys, the UTF-16 lengths of the keys, and what the values hold.
+// the keys, the UTF-16 lengths of the keys, and what the values hold. Nothing the trie's
+// building makes is read: the two may run side by side.
 void Builder::readKeys()
 {
     m_keyCharIndex.assign(kBlockCount, 0);
@@ -697,7 +700,8 @@ void Builder::readKeys()
     for (std::uint32_t source = 0; source < m_trie.sourceCount(); ++source) {
         const QByteArrayView key = m_trie.key(source);
         std::uint32_t keyUtf16Length = 0;
-        for (qsizetype at = 0; at < key.size();) {
+        std::uint32_t keyCodePoints = 0;
+        for (qsizetype at = 0; at < key.size(); ++keyCodePoints) {
             const auto *bytes = reinterpret_cast<const uchar *>(key.data()) + at;
             const int length = utf8::sequenceLength(bytes[0]);
             markKeyCharacter(utf8::codePointAt(bytes, key.size() - at));
@@ -705,7 +709,6 @@ void Builder::readKeys()
             at += length;
         }
         m_keyUtf16Lengths[source] = std::uint16_t(keyUtf16Length);
-        const std::uint32_t keyCodePoints = m_trie.keyCodePoints(source);
         m_header.longestKeyUtf8 = std::max(m_header.longestKeyUtf8, std::uint16_t(key.size()));
         m_header.longestKeyUtf16 =
             std::max(m_header.longestKeyUtf16, std::uint16_t(keyUtf16Length));
@@ -768,8 +771,26 @@ void Builder::describeFirstCharacters()
 QByteArray Builder::write()
 {
     m_out.append(m_header);
-    // What reads the keys and values comes first.
-    readKeys();
+    // What reads the keys and values comes first; for a large dictionary, the keys are read
+    // for the header beside the trie's building.
+    if (writingThreads(m_trie.sourceCount()) > 1) {
+        std::exception_ptr failure;
+        {
+            const std::jthread keys([this, &failure] {
+                try {
+                    readKeys();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            m_trie.build();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    } else {
+        m_trie.build();
+        readKeys();
+    }
     writeEntries();
     describeFirstCharacters();
     releaseLexicons();

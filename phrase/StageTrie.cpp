@@ -136,15 +136,16 @@ StageTrie::StageTrie(const DictionaryTree &tree)
 {
     std::vector<const Lexicon *> leaves;
     std::vector<bool> onlyBetweenKeys;
-    const PolicyNode policy = numberLeaves(tree, leaves, onlyBetweenKeys);
+    m_policy = std::make_unique<const PolicyNode>(numberLeaves(tree, leaves, onlyBetweenKeys));
     std::uint32_t sources = 0;
     for (std::size_t leaf = 0; leaf < leaves.size(); ++leaf) {
         m_leaves.push_back({leaves[leaf], sources, onlyBetweenKeys[leaf]});
         sources += std::uint32_t(leaves[leaf]->size());
     }
     m_keyCodePoints.assign(sources, 0);
-    build(policy);
 }
+
+StageTrie::~StageTrie() = default;
 
 namespace
 {
@@ -204,8 +205,9 @@ std::vector<std::uint32_t> StageTrie::depthStarts() const
 // Depth first over the keys in order: each key shares its start with the one before, down to
 // a node on the path kept; the rest of it is new nodes, each numbered next in its depth. Each
 // leaf's longest candidate along the path is kept too, and put back as the path is left.
-void StageTrie::build(const PolicyNode &policy)
+void StageTrie::build()
 {
+    const PolicyNode &policy = *m_policy;
     std::vector<std::uint32_t> nextAtDepth = depthStarts();
     const std::uint32_t nodes = nextAtDepth.back();
     m_codePoints.assign(nodes, 0);

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace morvelle::phrase
@@ -27,7 +28,13 @@ public:
     // The tree's policies over its numbered leaves.
     struct PolicyNode;
 
+    // Numbers the tree's leaves: keys and values may be read from here on. The trie itself is
+    // made by build(), which work that reads only the keys and values may run beside.
     explicit StageTrie(const DictionaryTree &tree);
+    ~StageTrie();
+    StageTrie(const StageTrie &) = delete;
+    StageTrie &operator=(const StageTrie &) = delete;
+    void build();
 
     std::uint32_t nodeCount() const { return std::uint32_t(m_codePoints.size()); }
     // The root has no code point.
@@ -74,7 +81,6 @@ private:
         bool onlyBetweenKeys;
     };
     std::vector<std::uint32_t> depthStarts() const;
-    void build(const PolicyNode &policy);
     const Leaf &leafOf(std::uint32_t source) const
     {
         if (m_leaves.size() == 1)
@@ -86,6 +92,7 @@ private:
     }
 
     std::vector<Leaf> m_leaves;
+    std::unique_ptr<const PolicyNode> m_policy;
     std::vector<std::uint32_t> m_codePoints;
     std::vector<std::uint32_t> m_firstChild; // nodeCount() + 1: a node's children end where the
                                              // next node's begin
