@@ -1,6 +1,7 @@
 #include "FusedLaneTable.h"
 
 #include "IdeographicDescription.h"
+#include "PlainCharacterTable.h"
 #include "TextCodec.h"
 
 namespace morvelle::phrase
@@ -37,7 +38,7 @@ bool normalizationLeavesAlone(const std::vector<StageTable> &normalization, char
 }
 
 FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline,
-                               const std::vector<char32_t> &alsoStops)
+                               const std::vector<char32_t> &alsoStops, bool plainRuns)
     : m_entries(0x10000), m_otherStops(!alsoStops.empty())
 {
     static_assert(((FusedLaneTable::kLaneStop | FusedLaneTable::kLaneResized) &
@@ -57,6 +58,8 @@ FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline,
     for (const char32_t codePoint : alsoStops)
         m_entries[codePoint] |= kLaneStop;
     classifyAscii(chain);
+    if (plainRuns)
+        m_plainCharacters = plainCharactersOf(m_entries.data());
 }
 
 void FusedLaneTable::classifyAscii(const StageTable &chain)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "PhraseData.h"
+#include "Utf8PlainRuns.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace morvelle::phrase
@@ -72,12 +74,15 @@ public:
     };
 
     // `alsoStops`: characters of the BMP where the lane stops too (of a chain's fused table).
+    // `plainRuns`: whether the lane may copy runs of characters it leaves alone at once (where
+    // the table has few others: PlainCharacterTable.h).
     explicit FusedLaneTable(const StagePipeline &pipeline,
-                            const std::vector<char32_t> &alsoStops = {});
+                            const std::vector<char32_t> &alsoStops = {}, bool plainRuns = true);
 
     const std::uint32_t *entries() const { return m_entries.data(); }
     bool stopsBesidesNormalization() const { return m_otherStops; }
     const Ascii &ascii() const { return m_ascii; }
+    const utf8::PlainCharacters *plainCharacters() const { return m_plainCharacters.get(); }
 
 private:
     void classifyAscii(const StageTable &chain);
@@ -85,6 +90,7 @@ private:
     std::vector<std::uint32_t> m_entries;
     Ascii m_ascii;
     bool m_otherStops = false;
+    std::unique_ptr<const utf8::PlainCharacters> m_plainCharacters;
 };
 
 // Whether no normalization stage has a key starting with the character.

@@ -30,7 +30,8 @@ FusedUtf8Lane::FusedUtf8Lane(const StagePipeline &pipeline, const FusedLaneTable
       m_ascii(table.ascii()), m_normalizationFloor(0x110000),
       m_otherStops(table.stopsBesidesNormalization()),
       m_lookahead(4 * qsizetype(pipeline.chain.front().header().longestKeyCodePoints) + 8),
-      m_check(check)
+      m_check(check), m_copyPlainRun(utf8::plainRunCopy(activeKernels())),
+      m_plainCharacters(m_copyPlainRun ? table.plainCharacters() : nullptr)
 {
     for (const StageTable &stage : m_normalization)
         m_normalizationFloor =
@@ -475,6 +476,21 @@ FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *la
     return {at, walkLevels};
 }
 
+// The characters from `at` that the table leaves as they are, copied at once; where none was,
+// the steps take a longer stretch before the next try (twice as long each time, up to 4 KiB), so
+// that text of other characters costs little to ask.
+const char *FusedUtf8Lane::plainRun(const char *at, const char *laneEnd, char *&write,
+                                    qsizetype &stretch) const
+{
+    constexpr qsizetype kLongestStretch = 4096;
+    constexpr qsizetype kShortestRun = 32;
+    const qsizetype copied = m_copyPlainRun(reinterpret_cast<const uchar *>(at), laneEnd - at,
+                                            reinterpret_cast<uchar *>(write), *m_plainCharacters);
+    write += copied;
+    stretch = copied >= kShortestRun ? 1 : std::min(2 * stretch, kLongestStretch);
+    return at + copied;
+}
+
 const char *FusedUtf8Lane::convert(const char *text, const char *end)
 {
     // Every read stays four bytes clear of the end, and a match step a longest key clear.
@@ -484,8 +500,15 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
     m_out.reserveExtra(4 * (end - text) + 16);
     char *write = m_out.data() + m_out.size();
     auto commit = [&] { m_out.commit(write - (m_out.data() + m_out.size())); };
+    // With plain runs: a run, then the steps over a stretch (one character while runs are
+    // taken), then a run again.
+    qsizetype stretch = 1;
     while (at < laneEnd) {
-        const RunEnd run = characterRun(at, laneEnd, write);
+        if (m_plainCharacters)
+            at = plainRun(at, laneEnd, write, stretch);
+        const char *stepsEnd =
+            m_plainCharacters ? at + std::min<qsizetype>(stretch, laneEnd - at) : laneEnd;
+        const RunEnd run = characterRun(at, stepsEnd, write);
         at = run.at;
         if (run.walkLevels >= 0) {
             // The quick run has read and checked the characters, and found that only the trie
@@ -499,6 +522,8 @@ const char *FusedUtf8Lane::convert(const char *text, const char *end)
         }
         if (at >= laneEnd)
             break;
+        if (at >= stepsEnd)
+            continue;
         if (static_cast<unsigned char>(*at) < 0x80) {
             const char *runEnd = asciiRun(at, laneEnd);
             std::memcpy(write, at, std::size_t(runEnd - at));

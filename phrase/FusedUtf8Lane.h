@@ -86,6 +86,8 @@ private:
     Q_ALWAYS_INLINE bool leftAlone(char32_t codePoint) const;
     const char *asciiRun(const char *at, const char *laneEnd) const;
     RunEnd characterRun(const char *at, const char *laneEnd, char *&written) const;
+    const char *plainRun(const char *at, const char *laneEnd, char *&write,
+                         qsizetype &stretch) const;
     bool matchStep(const char *&at, const Character &current, int knownLevels);
     bool holdsBetweenKeys(const char *at, const char *keyEnd, int firstLength) const;
     bool firstStageAgrees(const char *at, const char *keyEnd, int firstLength, const char *readable,
@@ -126,6 +128,9 @@ private:
     qsizetype m_lookahead;         // bytes a match step may read
     const BetweenKeysCheck *m_check;
     const char *m_end = nullptr; // of the text, which a segmentation step reads up to
+    // Where the table has them and the kernels a wide copy: the characters copied a run at once.
+    utf8::PlainRunCopy m_copyPlainRun;
+    const utf8::PlainCharacters *m_plainCharacters;
 };
 
 } // namespace morvelle::phrase

@@ -59,11 +59,12 @@ struct PhraseConverter::Report {
 
 // The fused lane's view of a chain: the normalization, then the fused table as its one stage.
 struct PhraseConverter::FusedChain {
-    explicit FusedChain(const StagePipeline &pipeline)
+    FusedChain(const StagePipeline &pipeline, bool plainRuns)
         : lanePipeline{pipeline.normalization, std::nullopt, 0, {*pipeline.fusedChain}, {}, {}},
-          table(lanePipeline, pipeline.fusedChainChecksFirstStage
-                                  ? charactersMadeUneven(pipeline.chain[0])
-                                  : std::vector<char32_t>{}),
+          table(lanePipeline,
+                pipeline.fusedChainChecksFirstStage ? charactersMadeUneven(pipeline.chain[0])
+                                                    : std::vector<char32_t>{},
+                plainRuns),
           check{*pipeline.segmentation,
                 pipeline.fusedChainChecksFirstStage ? &pipeline.chain[0] : nullptr,
                 pipeline.chain[1]}
@@ -80,7 +81,7 @@ namespace
 
 bool takesLanes(PhraseLane lane)
 {
-    return lane == PhraseLane::Fused || lane == PhraseLane::Chain;
+    return lane == PhraseLane::Fused || lane == PhraseLane::FusedSteps || lane == PhraseLane::Chain;
 }
 
 } // namespace
@@ -88,16 +89,19 @@ bool takesLanes(PhraseLane lane)
 PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipeline pipeline,
                                  PhraseLane lane)
     : m_owner(std::move(owner)), m_pipeline(std::move(pipeline)), m_lane(lane),
-      m_safeCut(m_pipeline), m_fusedLane(takesLanes(lane) && FusedUtf8Lane::suits(m_pipeline)
-                                             ? std::make_optional<FusedLaneTable>(m_pipeline)
-                                             : std::nullopt),
+      m_safeCut(m_pipeline),
+      m_fusedLane(takesLanes(lane) && FusedUtf8Lane::suits(m_pipeline)
+                      ? std::make_optional<FusedLaneTable>(m_pipeline, std::vector<char32_t>{},
+                                                           lane != PhraseLane::FusedSteps)
+                      : std::nullopt),
       m_chainLane(takesLanes(lane) && !m_fusedLane && ChainLaneTable::suits(m_pipeline)
                       ? std::make_unique<const ChainLaneTable>(m_pipeline)
                       : nullptr),
-      m_fusedChain(lane == PhraseLane::Fused && m_chainLane && m_pipeline.fusedChain &&
-                           !m_pipeline.latticeUnknownCost
-                       ? std::make_unique<const FusedChain>(m_pipeline)
-                       : nullptr),
+      m_fusedChain(
+          lane != PhraseLane::Chain && m_chainLane && m_pipeline.fusedChain &&
+                  !m_pipeline.latticeUnknownCost
+              ? std::make_unique<const FusedChain>(m_pipeline, lane != PhraseLane::FusedSteps)
+              : nullptr),
       m_legacyTables(std::make_unique<LegacyTables>())
 {
 }
@@ -114,6 +118,12 @@ PhraseLane PhraseConverter::lane() const
     if (!m_fusedLane && !m_chainLane)
         return PhraseLane::Stage;
     return m_lane == PhraseLane::Chain && !m_chainLane ? PhraseLane::Fused : m_lane;
+}
+
+bool PhraseConverter::plainRuns() const
+{
+    return (m_fusedLane && m_fusedLane->plainCharacters()) ||
+           (m_fusedChain && m_fusedChain->table.plainCharacters());
 }
 
 PhraseConverter::~PhraseConverter() = default;

@@ -22,6 +22,9 @@ enum class PhraseLane {
     Fused, // FusedUtf8Lane (and FusedLegacyLane for legacy streams) where the configuration's
            // shape suits them (a chain: over its fused table, ChainFusion.h), ChainLane for a
            // chain without one, each stage through its lane elsewhere
+    // As Fused, but every character through the fused lane's steps: no run of characters its
+    // table leaves alone copied at once (FusedLaneTable::plainCharacters()).
+    FusedSteps,
     Chain, // as Fused, but a chain through ChainLane even where it has a fused table
     Stage, // each stage through its lane (Utf8StageLane)
     Walk,  // each stage through the general walk alone
@@ -74,6 +77,8 @@ public:
     // where Fused was asked for and the configuration's shape does not suit it.
     std::shared_ptr<const PhraseConverter> withLane(PhraseLane lane) const;
     PhraseLane lane() const;
+    // Whether the fused lane copies runs of characters its table leaves alone at once.
+    bool plainRuns() const;
 
 private:
     struct Report;

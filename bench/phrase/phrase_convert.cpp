@@ -3,7 +3,8 @@
 // offered again at the front of the next block.
 //
 //   phrase-convert [-c NAME|FILE] [--include-tofu-risk-dictionaries] [--ambiguities]
-//                  [--block BYTES] [--utf16] [--lane fused|chain|stage|walk] < in > out
+//                  [--block BYTES] [--utf16] [--lane fused|fused-steps|chain|stage|walk]
+//                  < in > out
 //
 // --ambiguities writes the reference's JSON lines instead of the text; --utf16 converts
 // through convertUtf16() (decoding and encoding around it), to measure and check that path;
@@ -41,8 +42,9 @@ struct Options {
 bool parseLane(const std::string &name, PhraseLane &lane)
 {
     for (const auto &[known, value] :
-         {std::pair{"fused", PhraseLane::Fused}, std::pair{"chain", PhraseLane::Chain},
-          std::pair{"stage", PhraseLane::Stage}, std::pair{"walk", PhraseLane::Walk}}) {
+         {std::pair{"fused", PhraseLane::Fused}, std::pair{"fused-steps", PhraseLane::FusedSteps},
+          std::pair{"chain", PhraseLane::Chain}, std::pair{"stage", PhraseLane::Stage},
+          std::pair{"walk", PhraseLane::Walk}}) {
         if (name == known) {
             lane = value;
             return true;
@@ -155,11 +157,12 @@ int main(int argc, char **argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [-c NAME|FILE] [--include-tofu-risk-dictionaries] "
-                     "[--ambiguities] [--block BYTES] [--utf16] [--lane fused|chain|stage|walk] "
-                     "< in > out\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [-c NAME|FILE] [--include-tofu-risk-dictionaries] "
+            "[--ambiguities] [--block BYTES] [--utf16] [--lane fused|fused-steps|chain|stage|walk] "
+            "< in > out\n",
+            argv[0]);
         return 2;
     }
     try {

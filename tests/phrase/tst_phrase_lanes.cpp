@@ -9,6 +9,7 @@
 #include "PhraseTesting.h"
 #include "Utf8Validation.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace morvelle;
@@ -172,8 +173,10 @@ void addLaneRows(const QString &name, const Converter &converter,
                  const std::function<void(const QByteArray &, const Converter &)> &add)
 {
     add(name.toUtf8() + " stage lane", converter->withLane(PhraseLane::Stage));
-    if (converter->lane() == PhraseLane::Fused)
+    if (converter->lane() == PhraseLane::Fused) {
         add(name.toUtf8() + " fused lane", converter);
+        add(name.toUtf8() + " fused lane's steps", converter->withLane(PhraseLane::FusedSteps));
+    }
     if (converter->pipeline().fusedChain)
         add(name.toUtf8() + " chain lane", converter->withLane(PhraseLane::Chain));
 }
@@ -191,14 +194,36 @@ QByteArray cornerLines(const QStringList &pieces, qsizetype bytes)
     return text.toUtf8();
 }
 
+// Characters around the plain runs' edges, drawn at random, most of them left alone so that
+// runs go on across several chunks: ASCII, two-byte and three-byte characters left alone and
+// keys of each length (plain-runs.json), leads E0 and ED, four bytes, a character the
+// normalization changes, a pair and a three-character key, and a character inside a key alone.
+QByteArray plainRunCorners(qsizetype bytes)
+{
+    const QStringList alone = {"子", "中",     "寅",     "辰", " ",      "x",
+                               "\n", "\u00A0", "\u00B7", "，", "\uFFFD", "\uEFFF"};
+    const QStringList others = {"丑", "丑寅",   "卯辰巳",     "卯辰",       "s",
+                                "é",  "\u0800", "\u0801",     "\uD000",     "\uD001",
+                                "午", "丙",     "\U00020000", "\U00020001", "\U0001F600"};
+    QRandomGenerator random(25);
+    QString text;
+    while (text.size() * 3 < bytes) {
+        const bool other = random.bounded(40) == 0;
+        const QStringList &from = other ? others : alone;
+        text += from[random.bounded(int(from.size()))];
+    }
+    return text.toUtf8();
+}
+
 // The configurations the sequence table runs: the standard ones of both directions and of a
-// region, and values of 8 bytes and more.
+// region, values of 8 bytes and more, and those with plain runs.
 QList<QPair<QString, Converter>> sequenceConfigurations()
 {
     return {{"s2t", embedded("s2t")},       {"t2s", embedded("t2s")},
             {"s2tw", embedded("s2tw")},     {"s2twp", embedded("s2twp")},
             {"tw2sp", embedded("tw2sp")},   {"s2tw+", embedded("s2tw+")},
-            {"s2twp+", embedded("s2twp+")}, {"long values", fixtureConverter("long-values.json")}};
+            {"s2twp+", embedded("s2twp+")}, {"long values", fixtureConverter("long-values.json")},
+            {"t2tw", embedded("t2tw")},     {"plain runs", fixtureConverter("plain-runs.json")}};
 }
 
 // The first character start at or after `at`.
@@ -268,6 +293,12 @@ private slots:
                             QTest::newRow(row.constData()) << converter << lines;
                         });
         }
+        const QByteArray plainCorners = plainRunCorners(150000);
+        addLaneRows("plain-runs.json", fixtureConverter("plain-runs.json"),
+                    [&](const QByteArray &row, const Converter &converter) {
+                        QTest::newRow(row.constData()) << converter << plainCorners;
+                    });
+        QTest::newRow("t2tw over the plain runs' corners") << embedded("t2tw") << plainCorners;
         // A lattice's keys are its words: the phrases among them, and words holding phrases.
         for (const char *name :
              {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp", "s2tw+", "s2twp+"}) {
@@ -317,6 +348,27 @@ private slots:
         QFETCH(bool, fused);
         QCOMPARE(converter->pipeline().fusedChain.has_value(), fused);
         QCOMPARE(converter->lane(), PhraseLane::Fused);
+    }
+
+    // Runs of characters left alone are copied at once where the table has few others (the
+    // rows above hold them against the walk): not where they would end at once, nor where the
+    // lane is asked to take every character in its steps.
+    void plainRunsWhereTheyPay_data()
+    {
+        QTest::addColumn<Converter>("converter");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("t2tw") << embedded("t2tw") << true;
+        QTest::newRow("plain-runs.json") << fixtureConverter("plain-runs.json") << true;
+        QTest::newRow("t2tw, steps") << embedded("t2tw")->withLane(PhraseLane::FusedSteps) << false;
+        for (const char *name : {"s2t", "t2s"})
+            QTest::newRow(name) << embedded(name) << false;
+    }
+
+    void plainRunsWhereTheyPay()
+    {
+        QFETCH(Converter, converter);
+        QFETCH(bool, runs);
+        QCOMPARE(converter->plainRuns(), runs);
     }
 
     // One other sequence in long text: invalid ones are found where they start, with all before

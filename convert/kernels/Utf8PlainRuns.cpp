@@ -1,0 +1,192 @@
+#include "Utf8PlainRuns.h"
+
+#include "Avx512Intrinsics.h"
+
+#include <bit>
+#include <cstring>
+
+namespace morvelle::utf8
+{
+
+namespace
+{
+
+// Whether the four bytes of `word` (little-endian) begin a three-byte character whose lead is
+// neither E0 nor ED: then every continuation is in range.
+bool isPlainThreeByteShape(std::uint32_t word)
+{
+    const std::uint32_t lead = word & 0xFF;
+    return (word & 0x00C0C0F0u) == 0x008080E0u && lead != 0xE0 && lead != 0xED;
+}
+
+#ifdef MORVELLE_AVX512_KERNEL
+
+constexpr qsizetype kChunk = 64;
+// A chunk's characters are read from their leads by loads one and two bytes further on.
+constexpr qsizetype kChunkReach = kChunk + 2;
+
+MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
+{
+    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
+                                  _mm512_set1_epi8(value));
+}
+
+// Of up to 16 characters, the halves of their words' indices in `plain` and their bits in the
+// words, in order in the low 16 bytes of each, those whose bit is clear (bit k for the k-th).
+MORVELLE_AVX512_TARGET inline std::uint32_t unplainOfSixteen(__m128i wordHigh, __m128i wordLow,
+                                                             __m128i bitInWord, int count,
+                                                             const PlainCharacters &plain)
+{
+    const __m512i word = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(wordHigh), 7),
+                                         _mm512_cvtepu8_epi32(wordLow));
+    const __mmask16 present = __mmask16((1u << count) - 1);
+    const __m512i words =
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), present, word, plain.bits.data(), 4);
+    const __mmask16 isPlain = _mm512_test_epi32_mask(
+        _mm512_srlv_epi32(words, _mm512_cvtepu8_epi32(bitInWord)), _mm512_set1_epi32(1));
+    return std::uint32_t(present & ~isPlain);
+}
+
+// The ASCII bytes of `v` that are not plain: a bitmap of 128 bits looked up by nibbles, the low
+// nibble choosing a byte of eight rows (the high nibble's values 0 to 7) and the high nibble its
+// bit.
+MORVELLE_AVX512_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i rowsOfLowNibble)
+{
+    const __m512i low = _mm512_and_si512(v, _mm512_set1_epi8(0x0F));
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x07));
+    const __m512i bitOfHigh =
+        _mm512_shuffle_epi8(_mm512_set4_epi32(0, 0, int(0x80402010), 0x08040201), high);
+    const __m512i rows = _mm512_shuffle_epi8(rowsOfLowNibble, low);
+    return _mm512_test_epi8_mask(rows, bitOfHigh);
+}
+
+// What a chunk holds: where its plain characters end, and what its last character leaves to the
+// next chunk.
+struct ChunkStops {
+    std::uint64_t stops; // the bytes where plain characters end: other characters, stray bytes
+    std::uint64_t carry; // the bytes of the next chunk that end its characters, as its bits
+};
+
+// The chunk at `at`, the bytes `carry` ends characters of the chunk before: its ASCII, its
+// two-byte characters from C2 on and its three-byte ones with leads other than E0 and ED (whose
+// bytes may run into the next chunk) validated and looked up in `plain`.
+MORVELLE_AVX512_TARGET inline ChunkStops
+stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const PlainCharacters &plain)
+{
+    const __m512i v = _mm512_loadu_si512(at);
+    const __m512i next = _mm512_loadu_si512(at + 1);
+    const __m512i afterNext = _mm512_loadu_si512(at + 2);
+    const std::uint64_t notAscii = _mm512_movepi8_mask(v);
+    // Bit k: byte k + 1, k + 2 is a continuation.
+    const std::uint64_t continues = bytesMatching(next, char(0xC0), char(0x80));
+    const std::uint64_t continuesTwice = bytesMatching(afterNext, char(0xC0), char(0x80));
+    const std::uint64_t special = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xE0))) |
+                                  _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xED)));
+    const std::uint64_t twoByte = bytesMatching(v, char(0xE0), char(0xC0)) &
+                                  _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xC2))) &
+                                  continues;
+    const std::uint64_t threeByte =
+        bytesMatching(v, char(0xF0), char(0xE0)) & ~special & continues & continuesTwice;
+    const std::uint64_t leads = twoByte | threeByte;
+    const std::uint64_t tails = twoByte << 1 | threeByte << 1 | threeByte << 2 | carry;
+    std::uint64_t stops = (notAscii & ~leads & ~tails) | (unplainAscii(v, asciiRows) & ~notAscii);
+    if (leads != 0) {
+        // Each lead's word in `plain` (the code point's top eleven bits) in two bytes, and its
+        // bit in the word.
+        const __m512i low6 = _mm512_set1_epi8(0x3F);
+        const __m512i threeHigh = _mm512_and_si512(v, _mm512_set1_epi8(0x0F));
+        const __m512i threeLow = _mm512_or_si512(
+            _mm512_add_epi8(_mm512_and_si512(next, low6), _mm512_and_si512(next, low6)),
+            _mm512_and_si512(_mm512_srli_epi16(afterNext, 5), _mm512_set1_epi8(1)));
+        const __m512i twoLow =
+            _mm512_or_si512(_mm512_add_epi8(_mm512_and_si512(v, _mm512_set1_epi8(0x1F)),
+                                            _mm512_and_si512(v, _mm512_set1_epi8(0x1F))),
+                            _mm512_and_si512(_mm512_srli_epi16(next, 5), _mm512_set1_epi8(1)));
+        const __m512i wordHigh =
+            _mm512_maskz_compress_epi8(leads, _mm512_maskz_mov_epi8(threeByte, threeHigh));
+        const __m512i wordLow =
+            _mm512_maskz_compress_epi8(leads, _mm512_mask_blend_epi8(threeByte, twoLow, threeLow));
+        const __m512i bitInWord = _mm512_maskz_compress_epi8(
+            leads, _mm512_and_si512(_mm512_mask_blend_epi8(threeByte, next, afterNext),
+                                    _mm512_set1_epi8(0x1F)));
+        const int count = std::popcount(leads);
+        std::uint32_t unplain =
+            unplainOfSixteen(_mm512_castsi512_si128(wordHigh), _mm512_castsi512_si128(wordLow),
+                             _mm512_castsi512_si128(bitInWord), std::min(count, 16), plain);
+        if (count > 16)
+            unplain |= unplainOfSixteen(_mm512_extracti32x4_epi32(wordHigh, 1),
+                                        _mm512_extracti32x4_epi32(wordLow, 1),
+                                        _mm512_extracti32x4_epi32(bitInWord, 1), count - 16, plain)
+                       << 16;
+        stops |= _pdep_u64(unplain, leads);
+    }
+    return {stops, (threeByte >> 62) | (threeByte >> 63) | (twoByte >> 63)};
+}
+
+MORVELLE_AVX512_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizetype size, uchar *out,
+                                                    const PlainCharacters &plain)
+{
+    const __m512i asciiRows = _mm512_loadu_si512(plain.unplainAsciiRows.data());
+    qsizetype chunk = 0;
+    std::uint64_t carry = 0;
+    // The next chunk is read whatever this one holds: only its carry waits for this one.
+    for (; size - chunk >= kChunkReach; chunk += kChunk) {
+        _mm512_storeu_si512(out + chunk, _mm512_loadu_si512(in + chunk));
+        const ChunkStops found = stopsOfChunk(in + chunk, carry, asciiRows, plain);
+        if (found.stops != 0)
+            return chunk + std::countr_zero(found.stops);
+        carry = found.carry;
+    }
+    // Back to the start of a character the chunks ended inside, for the bytes left.
+    while (carry != 0 && (in[chunk] & 0xC0) == 0x80)
+        --chunk;
+    return chunk + copyPlainRunScalar(in + chunk, size - chunk, out + chunk, plain);
+}
+
+#endif
+
+} // namespace
+
+qsizetype copyPlainRunScalar(const uchar *in, qsizetype size, uchar *out,
+                             const PlainCharacters &plain)
+{
+    qsizetype at = 0;
+    while (at < size) {
+        const uchar lead = in[at];
+        if (lead < 0x80) {
+            if (!plain.isPlain(lead))
+                break;
+            ++at;
+            continue;
+        }
+        if (lead >= 0xC2 && lead < 0xE0 && size - at >= 2 && (in[at + 1] & 0xC0) == 0x80) {
+            if (!plain.isPlain(char32_t(((lead & 0x1F) << 6) | (in[at + 1] & 0x3F))))
+                break;
+            at += 2;
+            continue;
+        }
+        if (size - at < 3)
+            break;
+        const std::uint32_t word =
+            std::uint32_t(lead) | std::uint32_t(in[at + 1]) << 8 | std::uint32_t(in[at + 2]) << 16;
+        const char32_t codePoint =
+            ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
+        if (!isPlainThreeByteShape(word) || !plain.isPlain(codePoint))
+            break;
+        at += 3;
+    }
+    std::memcpy(out, in, std::size_t(at));
+    return at;
+}
+
+PlainRunCopy plainRunCopy(Kernels kernels)
+{
+#ifdef MORVELLE_AVX512_KERNEL
+    if (kernels == Kernels::Avx512)
+        return copyPlainRunAvx512;
+#endif
+    Q_UNUSED(kernels);
+    return nullptr;
+}
+
+} // namespace morvelle::utf8

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Kernels.h"
+
+#include <QtGlobal>
+#include <array>
+#include <cstdint>
+
+namespace morvelle::utf8
+{
+
+// Runs of characters that a conversion leaves as they are, copied at once: where a table has
+// few keys (the regional variants), almost every character begins none, and a step for each
+// would cost more than the copy.
+
+// The characters a conversion copies unchanged: a bit for each code point of the BMP, set where
+// the character is copied as it is (ASCII included); none at first.
+struct PlainCharacters {
+    std::array<std::uint32_t, 0x10000 / 32> bits{};
+    // The ASCII bytes that are not plain again, as the wide copy looks them up: byte n's bit
+    // n >> 4 in row n & 15, the 16 rows once for each 16 bytes of a chunk.
+    std::array<std::uint8_t, 64> unplainAsciiRows = allRowsSet();
+
+    bool isPlain(char32_t codePoint) const
+    {
+        return codePoint < 0x10000 && ((bits[codePoint >> 5] >> (codePoint & 31)) & 1);
+    }
+    void setPlain(char32_t codePoint)
+    {
+        bits[codePoint >> 5] |= 1u << (codePoint & 31);
+        for (std::size_t row = codePoint & 15; codePoint < 0x80 && row < 64; row += 16)
+            unplainAsciiRows[row] &= std::uint8_t(~(1u << (codePoint >> 4)));
+    }
+
+private:
+    static constexpr std::array<std::uint8_t, 64> allRowsSet()
+    {
+        std::array<std::uint8_t, 64> rows{};
+        rows.fill(0xFF);
+        return rows;
+    }
+};
+
+// Copies from `in` to `out` the valid characters of up to three bytes that `plain` has, from
+// the first, up to the first other character; takes only whole characters within `size` bytes
+// and returns how many bytes it took. May write up to 64 bytes past what it took (within
+// `size`), which mean nothing. Three-byte characters whose lead is E0 or ED (which would need
+// their second byte's range checked) count as others.
+using PlainRunCopy = qsizetype (*)(const uchar *in, qsizetype size, uchar *out,
+                                   const PlainCharacters &plain);
+
+// The copy of `kernels`, where one pays: 64 bytes at a time with AVX-512 (mask arithmetic for the
+// shapes, a gather of the characters' bits). Null for the others: a character at a time, the copy
+// is slower than the caller's own steps.
+PlainRunCopy plainRunCopy(Kernels kernels);
+
+// The same a character at a time, which the wide copy is held against (and takes its last bytes
+// with).
+qsizetype copyPlainRunScalar(const uchar *in, qsizetype size, uchar *out,
+                             const PlainCharacters &plain);
+
+} // namespace morvelle::utf8

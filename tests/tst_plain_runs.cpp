@@ -1,0 +1,151 @@
+// The copy of runs of characters a conversion leaves alone (Utf8PlainRuns): what it takes and
+// where it stops, a character at a time and with each wide kernel, on the same bytes at every
+// offset of a chunk.
+
+#include "Utf8PlainRuns.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <vector>
+
+using namespace morvelle;
+
+Q_DECLARE_METATYPE(morvelle::Kernels)
+
+namespace
+{
+
+// Every character plain but these.
+utf8::PlainCharacters allBut(std::initializer_list<char32_t> others)
+{
+    utf8::PlainCharacters plain;
+    for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint) {
+        if (std::find(others.begin(), others.end(), codePoint) == others.end())
+            plain.setPlain(codePoint);
+    }
+    return plain;
+}
+
+const utf8::PlainCharacters &fixturePlain()
+{
+    static const utf8::PlainCharacters plain = allBut({U's', U'\u00E9', U'\u4E11', U'\uFFFD'});
+    return plain;
+}
+
+qsizetype copied(utf8::PlainRunCopy copy, const QByteArray &text, QByteArray &out)
+{
+    out = QByteArray(text.size() + 64, '\0');
+    return copy(reinterpret_cast<const uchar *>(text.constData()), text.size(),
+                reinterpret_cast<uchar *>(out.data()), fixturePlain());
+}
+
+} // namespace
+
+class TestPlainRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Where a run stops, a character at a time: before the first character that is not plain,
+    // not valid, of four bytes or with a lead the run does not read (E0, ED), or not whole.
+    void stopsBeforeOthers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("taken");
+        const QByteArray run = QStringLiteral("中文 ab\u00A0·").toUtf8(); // all plain
+        QTest::newRow("all plain") << run << int(run.size());
+        QTest::newRow("ASCII not plain") << run + "s" + run << int(run.size());
+        QTest::newRow("two bytes not plain") << run + "é" + run << int(run.size());
+        QTest::newRow("three bytes not plain")
+            << run + QStringLiteral("丑").toUtf8() << int(run.size());
+        QTest::newRow("lead E0") << run + "\xE0\xA0\x80" << int(run.size());
+        QTest::newRow("lead ED") << run + "\xED\x80\x80" << int(run.size());
+        QTest::newRow("four bytes") << run + "\xF0\x9F\x98\x80" << int(run.size());
+        QTest::newRow("lone continuation") << run + "\x80" + run << int(run.size());
+        QTest::newRow("overlong two bytes") << run + "\xC1\xBF" << int(run.size());
+        QTest::newRow("three bytes cut short") << run + "\xE4\xB8" + run << int(run.size());
+        QTest::newRow("three bytes at the end, cut short") << run + "\xE4\xB8" << int(run.size());
+        QTest::newRow("two bytes at the end, cut short") << run + "\xC2" << int(run.size());
+        QTest::newRow("at once") << QStringLiteral("丑中").toUtf8() << 0;
+    }
+
+    void stopsBeforeOthers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, taken);
+        QByteArray out;
+        QCOMPARE(copied(utf8::copyPlainRunScalar, text, out), qsizetype(taken));
+        QCOMPARE(out.first(taken), text.first(taken));
+    }
+
+    // Each wide copy the processor runs takes what the copy a character at a time takes, and
+    // copies it, from every offset of a chunk of random text: long runs across several chunks,
+    // characters across every chunk edge, the same stops as above now and then.
+    void wideCopyMatchesScalar_data()
+    {
+        QTest::addColumn<Kernels>("kernels");
+        for (const Kernels kernels : allKernels()) {
+            if (utf8::plainRunCopy(kernels))
+                QTest::newRow(qPrintable(kernelsName(kernels))) << kernels;
+        }
+    }
+
+    void wideCopyMatchesScalar()
+    {
+        QFETCH(Kernels, kernels);
+        if (!processorRuns(kernels))
+            QSKIP(qPrintable(kernelsName(kernels) +
+                             QStringLiteral(": not supported by this processor")));
+        const utf8::PlainRunCopy wide = utf8::plainRunCopy(kernels);
+        const std::vector<QByteArray> plain = {"a",
+                                               " ",
+                                               "\n",
+                                               QStringLiteral("中").toUtf8(),
+                                               QStringLiteral("，").toUtf8(),
+                                               "\xC2\xA0",
+                                               "\xDF\xBF",
+                                               "\xE1\x80\x80",
+                                               "\xEF\xBF\xBF",
+                                               "\xEC\xBF\xBF",
+                                               "\xEE\x80\x80"};
+        const std::vector<QByteArray> others = {"s",
+                                                "\xC3\xA9",
+                                                QStringLiteral("丑").toUtf8(),
+                                                "\xEF\xBF\xBD",
+                                                "\xE0\xA0\x80",
+                                                "\xED\x80\x80",
+                                                "\xF0\x9F\x98\x80",
+                                                "\x80",
+                                                "\xBF",
+                                                "\xC0\x80",
+                                                "\xC2",
+                                                "\xE4\xB8",
+                                                "\xFF"};
+        QRandomGenerator random(25);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray text;
+            const int otherEvery = 1 << random.bounded(2, 9);
+            while (text.size() < 400) {
+                const bool other = random.bounded(otherEvery) == 0;
+                const std::vector<QByteArray> &from = other ? others : plain;
+                text += from[random.bounded(int(from.size()))];
+            }
+            for (qsizetype start = 0; start < 80; ++start) {
+                for (const qsizetype size : {text.size() - start, qsizetype(130), qsizetype(66)}) {
+                    const QByteArray piece =
+                        text.sliced(start, std::min(size, text.size() - start));
+                    QByteArray wanted;
+                    QByteArray got;
+                    const qsizetype taken = copied(utf8::copyPlainRunScalar, piece, wanted);
+                    const QByteArray where =
+                        piece.toHex(' ') + " from " + QByteArray::number(start);
+                    QVERIFY2(copied(wide, piece, got) == taken, where);
+                    QVERIFY2(got.first(taken) == piece.first(taken), where);
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlainRuns)
+#include "tst_plain_runs.moc"
