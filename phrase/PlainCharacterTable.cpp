@@ -10,7 +10,7 @@ namespace
 {
 
 // Of the unified ideographs' 20,992, how many may be other than plain for runs to pay: the
-// Taiwan variants have 51 (runs twice as fast), the Hong Kong and Japanese ones 190 to 550 (runs
+// Taiwan variants have 51 (runs 2.4 times as fast), the Hong Kong and Japanese ones 190 to 550 (runs
 // too short to pay), s2t and t2s thousands.
 constexpr int kMostUnplainIdeographs = 128;
 
@@ -42,6 +42,7 @@ std::unique_ptr<const utf8::PlainCharacters> plainCharactersOf(const std::uint32
     }
     if (unplainIdeographs > kMostUnplainIdeographs)
         return nullptr;
+    plain->prepareFilters();
     return plain;
 }
 

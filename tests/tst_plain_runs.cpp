@@ -15,28 +15,35 @@ Q_DECLARE_METATYPE(morvelle::Kernels)
 namespace
 {
 
-// Every character plain but these.
-utf8::PlainCharacters allBut(std::initializer_list<char32_t> others)
+// Every character plain but a few: s, é, 丑, U+FFFD and the compatibility ideographs U+F900 to
+// U+F90F (which crowd their block of 64); with the filters of the wide copy prepared, or not
+// (then it looks every chunk up).
+utf8::PlainCharacters fixturePlain(bool filters)
 {
     utf8::PlainCharacters plain;
     for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint) {
-        if (std::find(others.begin(), others.end(), codePoint) == others.end())
+        const bool other = codePoint == U's' || codePoint == 0xE9 || codePoint == 0x4E11 ||
+                           codePoint == 0xFFFD || (codePoint >= 0xF900 && codePoint < 0xF910);
+        if (!other)
             plain.setPlain(codePoint);
     }
+    if (filters)
+        plain.prepareFilters();
     return plain;
 }
 
-const utf8::PlainCharacters &fixturePlain()
+const utf8::PlainCharacters &filtered()
 {
-    static const utf8::PlainCharacters plain = allBut({U's', U'\u00E9', U'\u4E11', U'\uFFFD'});
+    static const utf8::PlainCharacters plain = fixturePlain(true);
     return plain;
 }
 
-qsizetype copied(utf8::PlainRunCopy copy, const QByteArray &text, QByteArray &out)
+qsizetype copied(utf8::PlainRunCopy copy, const QByteArray &text, QByteArray &out,
+                 const utf8::PlainCharacters &plain = filtered())
 {
     out = QByteArray(text.size() + 64, '\0');
     return copy(reinterpret_cast<const uchar *>(text.constData()), text.size(),
-                reinterpret_cast<uchar *>(out.data()), fixturePlain());
+                reinterpret_cast<uchar *>(out.data()), plain);
 }
 
 } // namespace
@@ -58,6 +65,7 @@ private slots:
         QTest::newRow("two bytes not plain") << run + "é" + run << int(run.size());
         QTest::newRow("three bytes not plain")
             << run + QStringLiteral("丑").toUtf8() << int(run.size());
+        QTest::newRow("compatibility ideograph") << run + "\xEF\xA4\x85" << int(run.size());
         QTest::newRow("lead E0") << run + "\xE0\xA0\x80" << int(run.size());
         QTest::newRow("lead ED") << run + "\xED\x80\x80" << int(run.size());
         QTest::newRow("four bytes") << run + "\xF0\x9F\x98\x80" << int(run.size());
@@ -80,7 +88,8 @@ private slots:
 
     // Each wide copy the processor runs takes what the copy a character at a time takes, and
     // copies it, from every offset of a chunk of random text: long runs across several chunks,
-    // characters across every chunk edge, the same stops as above now and then.
+    // characters across every chunk edge, the same stops as above now and then; with its
+    // filters and without.
     void wideCopyMatchesScalar_data()
     {
         QTest::addColumn<Kernels>("kernels");
@@ -107,8 +116,10 @@ private slots:
                                                "\xE1\x80\x80",
                                                "\xEF\xBF\xBF",
                                                "\xEC\xBF\xBF",
-                                               "\xEE\x80\x80"};
+                                               "\xEE\x80\x80",
+                                               "\xEF\xA4\x90"}; // U+F910, in a crowded block
         const std::vector<QByteArray> others = {"s",
+                                                "\xEF\xA4\x85", // U+F905
                                                 "\xC3\xA9",
                                                 QStringLiteral("丑").toUtf8(),
                                                 "\xEF\xBF\xBD",
@@ -121,6 +132,7 @@ private slots:
                                                 "\xC2",
                                                 "\xE4\xB8",
                                                 "\xFF"};
+        const utf8::PlainCharacters unfiltered = fixturePlain(false);
         QRandomGenerator random(25);
         for (int round = 0; round < 300; ++round) {
             QByteArray text;
@@ -139,8 +151,10 @@ private slots:
                     const qsizetype taken = copied(utf8::copyPlainRunScalar, piece, wanted);
                     const QByteArray where =
                         piece.toHex(' ') + " from " + QByteArray::number(start);
-                    QVERIFY2(copied(wide, piece, got) == taken, where);
-                    QVERIFY2(got.first(taken) == piece.first(taken), where);
+                    for (const utf8::PlainCharacters *plain : {&filtered(), &unfiltered}) {
+                        QVERIFY2(copied(wide, piece, got, *plain) == taken, where);
+                        QVERIFY2(got.first(taken) == piece.first(taken), where);
+                    }
                 }
             }
         }

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 namespace morvelle::utf8
 {
@@ -19,13 +21,28 @@ bool isPlainThreeByteShape(std::uint32_t word)
     return (word & 0x00C0C0F0u) == 0x008080E0u && lead != 0xE0 && lead != 0xED;
 }
 
+// A bit of a filter of 1,024 bits, as the wide copy reads it: bits 3 to 9 of `index` its byte,
+// bits 0 to 2 its bit in the byte.
+void setFilterBit(std::array<std::uint8_t, 128> &filter, std::uint32_t index)
+{
+    filter[index >> 3] |= std::uint8_t(1u << (index & 7));
+}
+
+// A block's unplain characters beyond this many mark the block crowded.
+constexpr int kFewInBlock = 2;
+
 #ifdef MORVELLE_AVX512_KERNEL
+
+// The AVX-512 kernel's instructions and VBMI's byte permutations across the register, which
+// every processor with VBMI2 has.
+#define MORVELLE_PLAIN_RUNS_TARGET                                                                 \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
 
 constexpr qsizetype kChunk = 64;
 // A chunk's characters are read from their leads by loads one and two bytes further on.
 constexpr qsizetype kChunkReach = kChunk + 2;
 
-MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
+MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
 {
     return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
                                   _mm512_set1_epi8(value));
@@ -33,9 +50,9 @@ MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, 
 
 // Of up to 16 characters, the halves of their words' indices in `plain` and their bits in the
 // words, in order in the low 16 bytes of each, those whose bit is clear (bit k for the k-th).
-MORVELLE_AVX512_TARGET inline std::uint32_t unplainOfSixteen(__m128i wordHigh, __m128i wordLow,
-                                                             __m128i bitInWord, int count,
-                                                             const PlainCharacters &plain)
+MORVELLE_PLAIN_RUNS_TARGET inline std::uint32_t unplainOfSixteen(__m128i wordHigh, __m128i wordLow,
+                                                                 __m128i bitInWord, int count,
+                                                                 const PlainCharacters &plain)
 {
     const __m512i word = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(wordHigh), 7),
                                          _mm512_cvtepu8_epi32(wordLow));
@@ -50,7 +67,7 @@ MORVELLE_AVX512_TARGET inline std::uint32_t unplainOfSixteen(__m128i wordHigh, _
 // The ASCII bytes of `v` that are not plain: a bitmap of 128 bits looked up by nibbles, the low
 // nibble choosing a byte of eight rows (the high nibble's values 0 to 7) and the high nibble its
 // bit.
-MORVELLE_AVX512_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i rowsOfLowNibble)
+MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i rowsOfLowNibble)
 {
     const __m512i low = _mm512_and_si512(v, _mm512_set1_epi8(0x0F));
     const __m512i high = _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x07));
@@ -58,6 +75,57 @@ MORVELLE_AVX512_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i rows
         _mm512_shuffle_epi8(_mm512_set4_epi32(0, 0, int(0x80402010), 0x08040201), high);
     const __m512i rows = _mm512_shuffle_epi8(rowsOfLowNibble, low);
     return _mm512_test_epi8_mask(rows, bitOfHigh);
+}
+
+// Bytes of `v` shifted by `count` bits, each on its own.
+MORVELLE_PLAIN_RUNS_TARGET inline __m512i bytesLeft(__m512i v, unsigned count)
+{
+    return _mm512_and_si512(_mm512_slli_epi16(v, count), _mm512_set1_epi8(char(0xFF << count)));
+}
+MORVELLE_PLAIN_RUNS_TARGET inline __m512i bytesRight(__m512i v, unsigned count)
+{
+    return _mm512_and_si512(_mm512_srli_epi16(v, count), _mm512_set1_epi8(char(0xFF >> count)));
+}
+
+// The bytes whose bit in `filter` (prepareFilters()) is set: bits 0 to 6 of `byteIndex` its
+// byte, `bit` (0 to 7) its bit.
+MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t
+inFilter(__m512i byteIndex, __m512i bit, const std::array<std::uint8_t, 128> &filter)
+{
+    const __m512i bytes = _mm512_permutex2var_epi8(_mm512_loadu_si512(filter.data()), byteIndex,
+                                                   _mm512_loadu_si512(filter.data() + 64));
+    const __m512i bitOfByte =
+        _mm512_shuffle_epi8(_mm512_set4_epi32(0, 0, int(0x80402010), 0x08040201), bit);
+    return _mm512_test_epi8_mask(bytes, bitOfByte);
+}
+
+// The leads of characters that may not be plain, by the filters: at each lead, its code point's
+// low and high bytes, from its two or three bytes.
+MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t mayBeUnplain(__m512i v, __m512i next,
+                                                             __m512i afterNext,
+                                                             std::uint64_t threeByte,
+                                                             const PlainCharacters &plain)
+{
+    const __m512i low6 = _mm512_set1_epi8(0x3F);
+    const __m512i low = _mm512_mask_blend_epi8(
+        threeByte, _mm512_or_si512(_mm512_and_si512(next, low6), bytesLeft(v, 6)),
+        _mm512_or_si512(_mm512_and_si512(afterNext, low6), bytesLeft(next, 6)));
+    const __m512i high = _mm512_mask_blend_epi8(
+        threeByte, _mm512_and_si512(bytesRight(v, 2), _mm512_set1_epi8(0x07)),
+        _mm512_or_si512(_mm512_and_si512(bytesRight(next, 2), _mm512_set1_epi8(0x0F)),
+                        bytesLeft(v, 4)));
+    const __m512i seven = _mm512_set1_epi8(7);
+    const std::uint64_t crowded =
+        inFilter(bytesRight(high, 1),
+                 _mm512_and_si512(_mm512_or_si512(bytesRight(low, 6), bytesLeft(high, 2)), seven),
+                 plain.crowdedBlocks);
+    const std::uint64_t byLowBits = inFilter(
+        low, _mm512_and_si512(_mm512_or_si512(bytesRight(low, 7), bytesLeft(high, 1)), seven),
+        plain.lowBitsFilter);
+    const std::uint64_t byHighBits =
+        inFilter(_mm512_or_si512(bytesRight(high, 2), bytesLeft(low, 6)),
+                 _mm512_and_si512(bytesRight(low, 1), seven), plain.highBitsFilter);
+    return crowded | (byLowBits & byHighBits);
 }
 
 // What a chunk holds: where its plain characters end, and what its last character leaves to the
@@ -70,7 +138,7 @@ struct ChunkStops {
 // The chunk at `at`, the bytes `carry` ends characters of the chunk before: its ASCII, its
 // two-byte characters from C2 on and its three-byte ones with leads other than E0 and ED (whose
 // bytes may run into the next chunk) validated and looked up in `plain`.
-MORVELLE_AVX512_TARGET inline ChunkStops
+MORVELLE_PLAIN_RUNS_TARGET inline ChunkStops
 stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const PlainCharacters &plain)
 {
     const __m512i v = _mm512_loadu_si512(at);
@@ -90,7 +158,7 @@ stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const Plai
     const std::uint64_t leads = twoByte | threeByte;
     const std::uint64_t tails = twoByte << 1 | threeByte << 1 | threeByte << 2 | carry;
     std::uint64_t stops = (notAscii & ~leads & ~tails) | (unplainAscii(v, asciiRows) & ~notAscii);
-    if (leads != 0) {
+    if ((mayBeUnplain(v, next, afterNext, threeByte, plain) & leads) != 0) {
         // Each lead's word in `plain` (the code point's top eleven bits) in two bytes, and its
         // bit in the word.
         const __m512i low6 = _mm512_set1_epi8(0x3F);
@@ -123,8 +191,8 @@ stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const Plai
     return {stops, (threeByte >> 62) | (threeByte >> 63) | (twoByte >> 63)};
 }
 
-MORVELLE_AVX512_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizetype size, uchar *out,
-                                                    const PlainCharacters &plain)
+MORVELLE_PLAIN_RUNS_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizetype size, uchar *out,
+                                                        const PlainCharacters &plain)
 {
     const __m512i asciiRows = _mm512_loadu_si512(plain.unplainAsciiRows.data());
     qsizetype chunk = 0;
@@ -179,10 +247,33 @@ qsizetype copyPlainRunScalar(const uchar *in, qsizetype size, uchar *out,
     return at;
 }
 
+void PlainCharacters::prepareFilters()
+{
+    crowdedBlocks.fill(0);
+    lowBitsFilter.fill(0);
+    highBitsFilter.fill(0);
+    for (char32_t block = 0x80; block < 0x10000; block += 64) {
+        int unplain = 0;
+        for (char32_t codePoint = block; codePoint < block + 64; ++codePoint)
+            unplain += isPlain(codePoint) ? 0 : 1;
+        if (unplain > kFewInBlock) {
+            setFilterBit(crowdedBlocks, block >> 6);
+            continue;
+        }
+        for (char32_t codePoint = block; codePoint < block + 64; ++codePoint) {
+            if (isPlain(codePoint))
+                continue;
+            setFilterBit(lowBitsFilter, (codePoint & 0x7F) << 3 | ((codePoint >> 7) & 7));
+            setFilterBit(highBitsFilter, (((codePoint >> 10) & 0x3F) | (codePoint & 1) << 6) << 3 |
+                                             ((codePoint >> 1) & 7));
+        }
+    }
+}
+
 PlainRunCopy plainRunCopy(Kernels kernels)
 {
 #ifdef MORVELLE_AVX512_KERNEL
-    if (kernels == Kernels::Avx512)
+    if (kernels == Kernels::Avx512 && __builtin_cpu_supports("avx512vbmi"))
         return copyPlainRunAvx512;
 #endif
     Q_UNUSED(kernels);
