@@ -3,9 +3,9 @@
 #include "Avx512Intrinsics.h"
 
 #include <bit>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace morvelle::utf8
 {
@@ -48,20 +48,12 @@ MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t bytesMatching(__m512i v, char ma
                                   _mm512_set1_epi8(value));
 }
 
-// Of up to 16 characters, the halves of their words' indices in `plain` and their bits in the
-// words, in order in the low 16 bytes of each, those whose bit is clear (bit k for the k-th).
-MORVELLE_PLAIN_RUNS_TARGET inline std::uint32_t unplainOfSixteen(__m128i wordHigh, __m128i wordLow,
-                                                                 __m128i bitInWord, int count,
-                                                                 const PlainCharacters &plain)
+// The code point of the well-formed two- or three-byte character at `at`.
+inline char32_t codePointAt(const uchar *at)
 {
-    const __m512i word = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(wordHigh), 7),
-                                         _mm512_cvtepu8_epi32(wordLow));
-    const __mmask16 present = __mmask16((1u << count) - 1);
-    const __m512i words =
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), present, word, plain.bits.data(), 4);
-    const __mmask16 isPlain = _mm512_test_epi32_mask(
-        _mm512_srlv_epi32(words, _mm512_cvtepu8_epi32(bitInWord)), _mm512_set1_epi32(1));
-    return std::uint32_t(present & ~isPlain);
+    if (at[0] < 0xE0)
+        return char32_t((at[0] & 0x1F) << 6 | (at[1] & 0x3F));
+    return char32_t((at[0] & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F));
 }
 
 // The ASCII bytes of `v` that are not plain: a bitmap of 128 bits looked up by nibbles, the low
@@ -158,35 +150,17 @@ stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const Plai
     const std::uint64_t leads = twoByte | threeByte;
     const std::uint64_t tails = twoByte << 1 | threeByte << 1 | threeByte << 2 | carry;
     std::uint64_t stops = (notAscii & ~leads & ~tails) | (unplainAscii(v, asciiRows) & ~notAscii);
-    if ((mayBeUnplain(v, next, afterNext, threeByte, plain) & leads) != 0) {
-        // Each lead's word in `plain` (the code point's top eleven bits) in two bytes, and its
-        // bit in the word.
-        const __m512i low6 = _mm512_set1_epi8(0x3F);
-        const __m512i threeHigh = _mm512_and_si512(v, _mm512_set1_epi8(0x0F));
-        const __m512i threeLow = _mm512_or_si512(
-            _mm512_add_epi8(_mm512_and_si512(next, low6), _mm512_and_si512(next, low6)),
-            _mm512_and_si512(_mm512_srli_epi16(afterNext, 5), _mm512_set1_epi8(1)));
-        const __m512i twoLow =
-            _mm512_or_si512(_mm512_add_epi8(_mm512_and_si512(v, _mm512_set1_epi8(0x1F)),
-                                            _mm512_and_si512(v, _mm512_set1_epi8(0x1F))),
-                            _mm512_and_si512(_mm512_srli_epi16(next, 5), _mm512_set1_epi8(1)));
-        const __m512i wordHigh =
-            _mm512_maskz_compress_epi8(leads, _mm512_maskz_mov_epi8(threeByte, threeHigh));
-        const __m512i wordLow =
-            _mm512_maskz_compress_epi8(leads, _mm512_mask_blend_epi8(threeByte, twoLow, threeLow));
-        const __m512i bitInWord = _mm512_maskz_compress_epi8(
-            leads, _mm512_and_si512(_mm512_mask_blend_epi8(threeByte, next, afterNext),
-                                    _mm512_set1_epi8(0x1F)));
-        const int count = std::popcount(leads);
-        std::uint32_t unplain =
-            unplainOfSixteen(_mm512_castsi512_si128(wordHigh), _mm512_castsi512_si128(wordLow),
-                             _mm512_castsi512_si128(bitInWord), std::min(count, 16), plain);
-        if (count > 16)
-            unplain |= unplainOfSixteen(_mm512_extracti32x4_epi32(wordHigh, 1),
-                                        _mm512_extracti32x4_epi32(wordLow, 1),
-                                        _mm512_extracti32x4_epi32(bitInWord, 1), count - 16, plain)
-                       << 16;
-        stops |= _pdep_u64(unplain, leads);
+    // The leads the filters name before the first other stop, looked up one by one up to the
+    // first that is not plain: few in a chunk, most often none.
+    const std::uint64_t beforeStops = stops == 0 ? ~std::uint64_t(0) : (stops & (0 - stops)) - 1;
+    for (std::uint64_t named =
+             mayBeUnplain(v, next, afterNext, threeByte, plain) & leads & beforeStops;
+         named != 0; named &= named - 1) {
+        const int lead = std::countr_zero(named);
+        if (!plain.isPlain(codePointAt(at + lead))) {
+            stops |= std::uint64_t(1) << lead;
+            break;
+        }
     }
     return {stops, (threeByte >> 62) | (threeByte >> 63) | (twoByte >> 63)};
 }

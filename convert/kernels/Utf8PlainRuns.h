@@ -21,14 +21,14 @@ struct PlainCharacters {
     // n >> 4 in row n & 15, the 16 rows once for each 16 bytes of a chunk.
     std::array<std::uint8_t, 64> unplainAsciiRows = allBitsSet<64>();
 
-    // What the wide copy asks before it looks characters up one by one: three bitmaps of 1,024
-    // bits, a character's bit in each found from its code point alone, so that they fit in
-    // registers. Where neither the first, nor the second and third are set for any character of
-    // a chunk, all of its characters are plain; otherwise the chunk is looked up. The first has
-    // a bit for each 64 code points among which several are not plain (the compatibility
-    // ideographs the normalization changes); the others filter the few others (the keys' first
-    // characters), the second by the code point's low ten bits, the third by the others (and
-    // bits 0 to 3). All set until prepareFilters(): every chunk looked up.
+    // What the wide copy asks before it looks a character up: three bitmaps of 1,024 bits, a
+    // character's bit in each found from its code point alone, so that they fit in registers.
+    // Where neither the first, nor the second and the third have a character's bit, it is plain;
+    // the characters they name are looked up. The first has a bit for each 64 code points among
+    // which several are not plain (the compatibility ideographs the normalization changes); the
+    // others filter the few others (the keys' first characters), the second by the code point's
+    // low ten bits, the third by the others (and bits 0 to 3). All set until prepareFilters():
+    // every character looked up.
     std::array<std::uint8_t, 128> crowdedBlocks = allBitsSet<128>();
     std::array<std::uint8_t, 128> lowBitsFilter = allBitsSet<128>();
     std::array<std::uint8_t, 128> highBitsFilter = allBitsSet<128>();
@@ -65,9 +65,8 @@ using PlainRunCopy = qsizetype (*)(const uchar *in, qsizetype size, uchar *out,
                                    const PlainCharacters &plain);
 
 // The copy of `kernels`, where one pays: 64 bytes at a time with AVX-512 and VBMI (mask arithmetic
-// for the shapes, the filters in registers, a gather of the characters' bits where they let one
-// through). Null for the others: a character at a time, the copy is slower than the caller's own
-// steps.
+// for the shapes, the filters in registers, the characters they name looked up one by one). Null
+// for the others: a character at a time, the copy is slower than the caller's own steps.
 PlainRunCopy plainRunCopy(Kernels kernels);
 
 // The same a character at a time, which the wide copy is held against (and takes its last bytes
