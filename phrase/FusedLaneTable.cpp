@@ -59,7 +59,7 @@ FusedLaneTable::FusedLaneTable(const StagePipeline &pipeline,
         m_entries[codePoint] |= kLaneStop;
     classifyAscii(chain);
     if (plainRuns)
-        m_plainCharacters = plainCharactersOf(m_entries.data());
+        m_plainCharacters = plainCharactersOf(m_entries.data(), chain);
 }
 
 void FusedLaneTable::classifyAscii(const StageTable &chain)

@@ -16,17 +16,22 @@ namespace
 {
 
 // Every character plain but a few: s, é, 丑, U+FFFD and the compatibility ideographs U+F900 to
-// U+F90F (which crowd their block of 64); with the filters of the wide copy prepared, or not
-// (then it looks every chunk up).
+// U+F90F (which crowd their block of 64); 卯 and x plain but before 辰 and y (the keys 卯辰 and
+// xy); with the filters of the wide copy prepared, or not (then it looks every character up).
 utf8::PlainCharacters fixturePlain(bool filters)
 {
     utf8::PlainCharacters plain;
     for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint) {
         const bool other = codePoint == U's' || codePoint == 0xE9 || codePoint == 0x4E11 ||
-                           codePoint == 0xFFFD || (codePoint >= 0xF900 && codePoint < 0xF910);
+                           codePoint == 0xFFFD || (codePoint >= 0xF900 && codePoint < 0xF910) ||
+                           codePoint == 0x536F || codePoint == U'x';
         if (!other)
             plain.setPlain(codePoint);
     }
+    plain.setPairPlain(0x536F);
+    plain.addKeyPair(0x536F, 0x8FB0);
+    plain.setPairPlain(U'x');
+    plain.addKeyPair(U'x', U'y');
     if (filters)
         plain.prepareFilters();
     return plain;
@@ -54,7 +59,8 @@ class TestPlainRuns : public QObject
 
 private slots:
     // Where a run stops, a character at a time: before the first character that is not plain,
-    // not valid, of four bytes or with a lead the run does not read (E0, ED), or not whole.
+    // not valid, of four bytes or with a lead the run does not read (E0, ED), or not whole; before
+    // a phrase's first character unless a plain character follows that goes on no key with it.
     void stopsBeforeOthers_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -75,6 +81,21 @@ private slots:
         QTest::newRow("three bytes at the end, cut short") << run + "\xE4\xB8" << int(run.size());
         QTest::newRow("two bytes at the end, cut short") << run + "\xC2" << int(run.size());
         QTest::newRow("at once") << QStringLiteral("丑中").toUtf8() << 0;
+        const QByteArray phrase = QStringLiteral("卯").toUtf8();
+        QTest::newRow("a phrase's first, alone") << run + phrase + run << int(2 * run.size() + 3);
+        QTest::newRow("a phrase's first two")
+            << run + QStringLiteral("卯辰").toUtf8() << int(run.size());
+        QTest::newRow("a phrase's first, then one not plain")
+            << run + QStringLiteral("卯丑").toUtf8() << int(run.size());
+        QTest::newRow("a phrase's first, then another")
+            << run + phrase + phrase + run << int(run.size());
+        QTest::newRow("a phrase's first, then four bytes")
+            << run + phrase + "\xF0\x9F\x98\x80" << int(run.size());
+        QTest::newRow("a phrase's first at the end") << run + phrase << int(run.size());
+        QTest::newRow("a phrase's first, then a byte cut short")
+            << run + phrase + "\xE4\xB8" << int(run.size());
+        QTest::newRow("ASCII first, alone") << run + "xa" + run << int(2 * run.size() + 2);
+        QTest::newRow("ASCII first two") << run + "xy" << int(run.size());
     }
 
     void stopsBeforeOthers()
@@ -119,6 +140,10 @@ private slots:
                                                "\xEE\x80\x80",
                                                "\xEF\xA4\x90"}; // U+F910, in a crowded block
         const std::vector<QByteArray> others = {"s",
+                                                "x",
+                                                "y",
+                                                QStringLiteral("卯").toUtf8(),
+                                                QStringLiteral("辰").toUtf8(),
                                                 "\xEF\xA4\x85", // U+F905
                                                 "\xC3\xA9",
                                                 QStringLiteral("丑").toUtf8(),

@@ -48,14 +48,6 @@ MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t bytesMatching(__m512i v, char ma
                                   _mm512_set1_epi8(value));
 }
 
-// The code point of the well-formed two- or three-byte character at `at`.
-inline char32_t codePointAt(const uchar *at)
-{
-    if (at[0] < 0xE0)
-        return char32_t((at[0] & 0x1F) << 6 | (at[1] & 0x3F));
-    return char32_t((at[0] & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F));
-}
-
 // The ASCII bytes of `v` that are not plain: a bitmap of 128 bits looked up by nibbles, the low
 // nibble choosing a byte of eight rows (the high nibble's values 0 to 7) and the high nibble its
 // bit.
@@ -130,8 +122,9 @@ struct ChunkStops {
 // The chunk at `at`, the bytes `carry` ends characters of the chunk before: its ASCII, its
 // two-byte characters from C2 on and its three-byte ones with leads other than E0 and ED (whose
 // bytes may run into the next chunk) validated and looked up in `plain`.
-MORVELLE_PLAIN_RUNS_TARGET inline ChunkStops
-stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const PlainCharacters &plain)
+MORVELLE_PLAIN_RUNS_TARGET inline ChunkStops stopsOfChunk(const uchar *at, const uchar *end,
+                                                          std::uint64_t carry, __m512i asciiRows,
+                                                          const PlainCharacters &plain)
 {
     const __m512i v = _mm512_loadu_si512(at);
     const __m512i next = _mm512_loadu_si512(at + 1);
@@ -149,16 +142,18 @@ stopsOfChunk(const uchar *at, std::uint64_t carry, __m512i asciiRows, const Plai
         bytesMatching(v, char(0xF0), char(0xE0)) & ~special & continues & continuesTwice;
     const std::uint64_t leads = twoByte | threeByte;
     const std::uint64_t tails = twoByte << 1 | threeByte << 1 | threeByte << 2 | carry;
-    std::uint64_t stops = (notAscii & ~leads & ~tails) | (unplainAscii(v, asciiRows) & ~notAscii);
-    // The leads the filters name before the first other stop, looked up one by one up to the
-    // first that is not plain: few in a chunk, most often none.
+    std::uint64_t stops = notAscii & ~leads & ~tails;
+    // The characters the filters name (and the ASCII not plain) before the first other stop,
+    // looked up one by one up to the first the run does not take: few in a chunk, most often
+    // none.
     const std::uint64_t beforeStops = stops == 0 ? ~std::uint64_t(0) : (stops & (0 - stops)) - 1;
-    for (std::uint64_t named =
-             mayBeUnplain(v, next, afterNext, threeByte, plain) & leads & beforeStops;
+    for (std::uint64_t named = ((mayBeUnplain(v, next, afterNext, threeByte, plain) & leads) |
+                                (unplainAscii(v, asciiRows) & ~notAscii)) &
+                               beforeStops;
          named != 0; named &= named - 1) {
-        const int lead = std::countr_zero(named);
-        if (!plain.isPlain(codePointAt(at + lead))) {
-            stops |= std::uint64_t(1) << lead;
+        const int start = std::countr_zero(named);
+        if (!plain.takes(runCharacterAt(at + start, end), at + start, end)) {
+            stops |= std::uint64_t(1) << start;
             break;
         }
     }
@@ -174,7 +169,7 @@ MORVELLE_PLAIN_RUNS_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizety
     // The next chunk is read whatever this one holds: only its carry waits for this one.
     for (; size - chunk >= kChunkReach; chunk += kChunk) {
         _mm512_storeu_si512(out + chunk, _mm512_loadu_si512(in + chunk));
-        const ChunkStops found = stopsOfChunk(in + chunk, carry, asciiRows, plain);
+        const ChunkStops found = stopsOfChunk(in + chunk, in + size, carry, asciiRows, plain);
         if (found.stops != 0)
             return chunk + std::countr_zero(found.stops);
         carry = found.carry;
@@ -189,33 +184,42 @@ MORVELLE_PLAIN_RUNS_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizety
 
 } // namespace
 
+RunCharacter runCharacterAt(const uchar *at, const uchar *end)
+{
+    const uchar lead = at[0];
+    if (lead < 0x80)
+        return {lead, 1};
+    if (lead >= 0xC2 && lead < 0xE0 && end - at >= 2 && (at[1] & 0xC0) == 0x80)
+        return {char32_t((lead & 0x1F) << 6 | (at[1] & 0x3F)), 2};
+    if (end - at < 3)
+        return {};
+    const std::uint32_t word =
+        std::uint32_t(lead) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16;
+    if (!isPlainThreeByteShape(word))
+        return {};
+    return {((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F), 3};
+}
+
+bool PlainCharacters::takes(RunCharacter character, const uchar *at, const uchar *end) const
+{
+    if (isPlain(character.codePoint))
+        return true;
+    if (!isPairPlain(character.codePoint) || end - at <= character.length)
+        return false;
+    const RunCharacter next = runCharacterAt(at + character.length, end);
+    return next.length != 0 && isPlain(next.codePoint) &&
+           !mayBeKeyPair(character.codePoint, next.codePoint);
+}
+
 qsizetype copyPlainRunScalar(const uchar *in, qsizetype size, uchar *out,
                              const PlainCharacters &plain)
 {
     qsizetype at = 0;
     while (at < size) {
-        const uchar lead = in[at];
-        if (lead < 0x80) {
-            if (!plain.isPlain(lead))
-                break;
-            ++at;
-            continue;
-        }
-        if (lead >= 0xC2 && lead < 0xE0 && size - at >= 2 && (in[at + 1] & 0xC0) == 0x80) {
-            if (!plain.isPlain(char32_t(((lead & 0x1F) << 6) | (in[at + 1] & 0x3F))))
-                break;
-            at += 2;
-            continue;
-        }
-        if (size - at < 3)
+        const RunCharacter character = runCharacterAt(in + at, in + size);
+        if (character.length == 0 || !plain.takes(character, in + at, in + size))
             break;
-        const std::uint32_t word =
-            std::uint32_t(lead) | std::uint32_t(in[at + 1]) << 8 | std::uint32_t(in[at + 2]) << 16;
-        const char32_t codePoint =
-            ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
-        if (!isPlainThreeByteShape(word) || !plain.isPlain(codePoint))
-            break;
-        at += 3;
+        at += character.length;
     }
     std::memcpy(out, in, std::size_t(at));
     return at;

@@ -13,10 +13,22 @@ namespace morvelle::utf8
 // few keys (the regional variants), almost every character begins none, and a step for each
 // would cost more than the copy.
 
+// A character of a run: its code point and length; length 0 for one that runs do not take (not
+// valid, four bytes, E0 or ED leads, not whole before the end).
+struct RunCharacter {
+    char32_t codePoint = 0;
+    int length = 0;
+};
+RunCharacter runCharacterAt(const uchar *at, const uchar *end);
+
 // The characters a conversion copies unchanged: a bit for each code point of the BMP, set where
-// the character is copied as it is (ASCII included); none at first.
+// the character is copied as it is (ASCII included); none at first. And those copied unchanged
+// unless the next character begins a longer key with them (the first characters of phrases,
+// most of which are not there), with the first two characters of their keys.
 struct PlainCharacters {
     std::array<std::uint32_t, 0x10000 / 32> bits{};
+    std::array<std::uint32_t, 0x10000 / 32> pairPlainBits{};
+    std::array<std::uint64_t, 1024> keyPairs{}; // a filter of 65,536 bits (keyPairIndex())
     // The ASCII bytes that are not plain again, as the wide copy looks them up: byte n's bit
     // n >> 4 in row n & 15, the 16 rows once for each 16 bytes of a chunk.
     std::array<std::uint8_t, 64> unplainAsciiRows = allBitsSet<64>();
@@ -36,6 +48,21 @@ struct PlainCharacters {
     // The filters of the characters that are not plain now.
     void prepareFilters();
 
+    // Whether the character `character` (at `at`, the text ending at `end`) is copied as it is
+    // there: plain, or plain but for a key with the next character, which is plain and begins
+    // none with it.
+    bool takes(RunCharacter character, const uchar *at, const uchar *end) const;
+
+    void setPairPlain(char32_t codePoint)
+    {
+        pairPlainBits[codePoint >> 5] |= 1u << (codePoint & 31);
+    }
+    void addKeyPair(char32_t first, char32_t second)
+    {
+        const std::uint32_t index = keyPairIndex(first, second);
+        keyPairs[index >> 6] |= std::uint64_t(1) << (index & 63);
+    }
+
     bool isPlain(char32_t codePoint) const
     {
         return codePoint < 0x10000 && ((bits[codePoint >> 5] >> (codePoint & 31)) & 1);
@@ -48,6 +75,19 @@ struct PlainCharacters {
     }
 
 private:
+    static std::uint32_t keyPairIndex(char32_t first, char32_t second)
+    {
+        return ((first * 0x9E3779B1u) ^ (second * 0x85EBCA6Bu)) >> 16;
+    }
+    bool isPairPlain(char32_t codePoint) const
+    {
+        return codePoint < 0x10000 && ((pairPlainBits[codePoint >> 5] >> (codePoint & 31)) & 1);
+    }
+    bool mayBeKeyPair(char32_t first, char32_t second) const
+    {
+        const std::uint32_t index = keyPairIndex(first, second);
+        return (keyPairs[index >> 6] >> (index & 63)) & 1;
+    }
     template <std::size_t kSize> static constexpr std::array<std::uint8_t, kSize> allBitsSet()
     {
         std::array<std::uint8_t, kSize> bytes{};

@@ -197,14 +197,15 @@ QByteArray cornerLines(const QStringList &pieces, qsizetype bytes)
 // Characters around the plain runs' edges, drawn at random, most of them left alone so that
 // runs go on across several chunks: ASCII, two-byte and three-byte characters left alone and
 // keys of each length (plain-runs.json), leads E0 and ED, four bytes, a character the
-// normalization changes, a pair and a three-character key, and a character inside a key alone.
+// normalization changes, a pair and a three-character key, and a character inside a key alone;
+// phrases' first characters (卯, x) alone and in their keys.
 QByteArray plainRunCorners(qsizetype bytes)
 {
-    const QStringList alone = {"子", "中",     "寅",     "辰", " ",      "x",
-                               "\n", "\u00A0", "\u00B7", "，", "\uFFFD", "\uEFFF"};
-    const QStringList others = {"丑", "丑寅",   "卯辰巳",     "卯辰",       "s",
-                                "é",  "\u0800", "\u0801",     "\uD000",     "\uD001",
-                                "午", "丙",     "\U00020000", "\U00020001", "\U0001F600"};
+    const QStringList alone = {"子", "中", "寅",     "辰",     " ",  "x",      "y",
+                               "卯", "\n", "\u00A0", "\u00B7", "，", "\uFFFD", "\uEFFF"};
+    const QStringList others = {"丑", "丑寅",       "卯辰巳",     "卯辰",      "s",      "xy",
+                                "é",  "\u0800",     "\u0801",     "\uD000",    "\uD001", "午",
+                                "丙", "\U00020000", "\U00020001", "\U0001F600"};
     QRandomGenerator random(25);
     QString text;
     while (text.size() * 3 < bytes) {
@@ -357,10 +358,11 @@ private slots:
     {
         QTest::addColumn<Converter>("converter");
         QTest::addColumn<bool>("runs");
-        QTest::newRow("t2tw") << embedded("t2tw") << true;
+        for (const char *name : {"t2tw", "t2hk", "hk2t"})
+            QTest::newRow(name) << embedded(name) << true;
         QTest::newRow("plain-runs.json") << fixtureConverter("plain-runs.json") << true;
         QTest::newRow("t2tw, steps") << embedded("t2tw")->withLane(PhraseLane::FusedSteps) << false;
-        for (const char *name : {"s2t", "t2s"})
+        for (const char *name : {"s2t", "t2s", "tw2t", "jp2t"})
             QTest::newRow(name) << embedded(name) << false;
     }
 
