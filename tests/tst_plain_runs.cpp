@@ -88,7 +88,9 @@ private slots:
         QTest::newRow("a phrase's first, then one not plain")
             << run + QStringLiteral("卯丑").toUtf8() << int(run.size());
         QTest::newRow("a phrase's first, then another")
-            << run + phrase + phrase + run << int(run.size());
+            << run + phrase + phrase + run << int(2 * run.size() + 6);
+        QTest::newRow("a phrase's first, then another and its second")
+            << run + phrase + phrase + QStringLiteral("辰").toUtf8() << int(run.size() + 3);
         QTest::newRow("a phrase's first, then four bytes")
             << run + phrase + "\xF0\x9F\x98\x80" << int(run.size());
         QTest::newRow("a phrase's first at the end") << run + phrase << int(run.size());

@@ -207,7 +207,7 @@ bool PlainCharacters::takes(RunCharacter character, const uchar *at, const uchar
     if (!isPairPlain(character.codePoint) || end - at <= character.length)
         return false;
     const RunCharacter next = runCharacterAt(at + character.length, end);
-    return next.length != 0 && isPlain(next.codePoint) &&
+    return next.length != 0 && (isPlain(next.codePoint) || isPairPlain(next.codePoint)) &&
            !mayBeKeyPair(character.codePoint, next.codePoint);
 }
 

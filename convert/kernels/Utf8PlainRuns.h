@@ -49,8 +49,8 @@ struct PlainCharacters {
     void prepareFilters();
 
     // Whether the character `character` (at `at`, the text ending at `end`) is copied as it is
-    // there: plain, or plain but for a key with the next character, which is plain and begins
-    // none with it.
+    // there: plain, or plain but for a key with the next character, which is plain (or such a
+    // character itself, whatever follows it) and begins none with it.
     bool takes(RunCharacter character, const uchar *at, const uchar *end) const;
 
     void setPairPlain(char32_t codePoint)
