@@ -162,25 +162,40 @@ qsizetype sharedStart(QByteArrayView key, QByteArrayView previous)
     return shared;
 }
 
+// Each key of every leaf in order (the earlier leaf first for one key), with where it leaves
+// the key before: take(leaf, entry, key, shared).
+template <typename Take>
+void forEachKeyInOrder(const std::vector<const Lexicon *> &lexicons, Take &&take)
+{
+    MergedKeys keys(lexicons);
+    QByteArrayView previous;
+    int leaf = 0;
+    qsizetype entry = 0;
+    while (keys.next(leaf, entry)) {
+        const QByteArrayView key = lexicons[std::size_t(leaf)]->key(entry);
+        take(leaf, entry, key, sharedStart(key, previous));
+        previous = key;
+    }
+}
+
 } // namespace
+
+std::vector<const Lexicon *> StageTrie::lexicons() const
+{
+    std::vector<const Lexicon *> lexicons;
+    for (const Leaf &leaf : m_leaves)
+        lexicons.push_back(leaf.lexicon);
+    return lexicons;
+}
 
 // How many nodes each depth has: the keys in order, each adding a node for every character
 // after what it shares with the key before. Breadth first, the nodes of depth d then begin
 // after those of the depths above, and within a depth they come in the order they are made.
 std::vector<std::uint32_t> StageTrie::depthStarts() const
 {
-    std::vector<const Lexicon *> lexicons;
-    for (const Leaf &leaf : m_leaves)
-        lexicons.push_back(leaf.lexicon);
     std::vector<std::uint32_t> nodesAtDepth{1}; // the root
     std::vector<qsizetype> keyEnds{0};          // of the previous key's characters, by depth
-    MergedKeys keys(lexicons);
-    QByteArrayView previous;
-    int leaf = 0;
-    qsizetype entry = 0;
-    while (keys.next(leaf, entry)) {
-        const QByteArrayView key = m_leaves[std::size_t(leaf)].lexicon->key(entry);
-        const qsizetype shared = sharedStart(key, previous);
+    forEachKeyInOrder(lexicons(), [&](int, qsizetype, QByteArrayView key, qsizetype shared) {
         while (keyEnds.back() > shared)
             keyEnds.pop_back();
         for (qsizetype at = keyEnds.back(); at < key.size();) {
@@ -190,8 +205,7 @@ std::vector<std::uint32_t> StageTrie::depthStarts() const
                 nodesAtDepth.push_back(0);
             ++nodesAtDepth[keyEnds.size() - 1];
         }
-        previous = key;
-    }
+    });
     std::vector<std::uint32_t> starts;
     std::uint32_t nodes = 0;
     for (const std::uint32_t count : nodesAtDepth) {
@@ -213,9 +227,6 @@ void StageTrie::build()
     m_codePoints.assign(nodes, 0);
     m_chosen.assign(nodes, kNoEntry);
     m_firstChild.assign(std::size_t(nodes) + 1, kNone);
-    std::vector<const Lexicon *> lexicons;
-    for (const Leaf &leaf : m_leaves)
-        lexicons.push_back(leaf.lexicon);
     struct Frame {
         std::uint32_t node;
         std::uint32_t depth; // in code points
@@ -230,13 +241,8 @@ void StageTrie::build()
     std::vector<Undo> undo;
     std::vector<Candidate> longest(m_leaves.size());
     ++nextAtDepth[0];
-    MergedKeys keys(lexicons);
-    QByteArrayView previous;
-    int leaf = 0;
-    qsizetype entry = 0;
-    while (keys.next(leaf, entry)) {
-        const QByteArrayView key = m_leaves[std::size_t(leaf)].lexicon->key(entry);
-        const qsizetype shared = sharedStart(key, previous);
+    forEachKeyInOrder(lexicons(), [&](int leaf, qsizetype entry, QByteArrayView key,
+                                      qsizetype shared) {
         while (path.back().keyEnd > shared) {
             for (std::size_t k = undo.size(); k > path.back().undoMark; --k)
                 longest[std::size_t(undo[k - 1].leaf)] = undo[k - 1].previous;
@@ -259,8 +265,7 @@ void StageTrie::build()
         longest[std::size_t(leaf)] = {source, end.depth};
         m_chosen[end.node] = policy.choose(longest).entry;
         m_keyCodePoints[source] = std::uint16_t(end.depth);
-        previous = key;
-    }
+    });
     // A node without children has them where the next node's begin.
     m_firstChild[nodes] = nodes;
     for (std::uint32_t node = nodes; node-- > 0;) {

@@ -80,6 +80,7 @@ private:
         std::uint32_t firstSource;
         bool onlyBetweenKeys;
     };
+    std::vector<const Lexicon *> lexicons() const;
     std::vector<std::uint32_t> depthStarts() const;
     const Leaf &leafOf(std::uint32_t source) const
     {
