@@ -42,8 +42,8 @@ constexpr qsizetype kMostEntriesFusedAtRunTime = 20000;
 std::optional<ConfigurationCompiler::FusionTrees>
 ConfigurationCompiler::fusionTrees(const Configuration &configuration) const
 {
-    if (!configuration.segmentation || configuration.lattice ||
-        configuration.conversionChain.size() != 2)
+    // A lattice's phrases fold as a segmentation would: the fused table is its plain reading's.
+    if (!configuration.segmentation || configuration.conversionChain.size() != 2)
         return std::nullopt;
     FusionTrees trees{*configuration.segmentation, configuration.conversionChain[0],
                       configuration.conversionChain[1]};
@@ -71,7 +71,8 @@ void ConfigurationCompiler::addFusedStage(const std::optional<FusionTrees> &tree
         };
         const std::optional<FusedChainTree> fused =
             fuseChain({trees->segmentation, trees->first, trees->second},
-                      {table(*plan.segmentation), table(plan.chain[0]), table(plan.chain[1])});
+                      {table(plan.latticePhrases.value_or(*plan.segmentation)),
+                       table(plan.chain[0]), table(plan.chain[1])});
         known = m_fusedOfTrees.insert(
             signature, fused ? std::optional(Fused{m_writer.addStage(buildStageTable(fused->tree)),
                                                    fused->checksFirstStage})
@@ -161,7 +162,12 @@ StagePlan ConfigurationCompiler::compileStages(Configuration &&configuration)
         else
             plan.segmentation = *known;
     }
+    // A lattice's plain reading: its phrases alone as the segmentation.
+    if (fusion && plan.latticeUnknownCost)
+        plan.latticePhrases = stage(fusion->segmentation);
     addFusedStage(fusion, plan);
+    if (!plan.fusedChain)
+        plan.latticePhrases.reset();
     return plan;
 }
 
@@ -176,7 +182,12 @@ StagePlan ConfigurationCompiler::compileStages(const Configuration &configuratio
         plan.segmentation = stage(*configuration.segmentation);
     for (const DictionaryTree &tree : configuration.conversionChain)
         plan.chain.push_back(stage(tree));
-    addFusedStage(fusionTrees(configuration), plan);
+    const std::optional<FusionTrees> fusion = fusionTrees(configuration);
+    if (fusion && plan.latticeUnknownCost)
+        plan.latticePhrases = stage(fusion->segmentation);
+    addFusedStage(fusion, plan);
+    if (!plan.fusedChain)
+        plan.latticePhrases.reset();
     return plan;
 }
 

@@ -39,6 +39,8 @@ StagePipeline pipelineOf(const StagePlan &plan, const std::vector<QByteArray> &s
     if (plan.fusedChain)
         pipeline.fusedChain = table(*plan.fusedChain);
     pipeline.fusedChainChecksFirstStage = plan.fusedChainChecksFirstStage;
+    if (plan.latticePhrases)
+        pipeline.latticePhrases = table(*plan.latticePhrases);
     return pipeline;
 }
 

@@ -5,6 +5,7 @@
 #include "ChainLane.h"
 #include "FusedLegacyLane.h"
 #include "FusedUtf8Lane.h"
+#include "LatticeFusedLane.h"
 #include "PipelineConversion.h"
 #include "PipelineTrace.h"
 #include "Utf8Validation.h"
@@ -60,7 +61,7 @@ struct PhraseConverter::Report {
 // The fused lane's view of a chain: the normalization, then the fused table as its one stage.
 struct PhraseConverter::FusedChain {
     FusedChain(const StagePipeline &pipeline, bool plainRuns)
-        : lanePipeline{pipeline.normalization, std::nullopt, 0, {*pipeline.fusedChain}, {}, {}},
+        : lanePipeline{pipeline.normalization, std::nullopt, 0, {*pipeline.fusedChain}, {}, {}, {}},
           table(lanePipeline,
                 pipeline.fusedChainChecksFirstStage ? charactersMadeUneven(pipeline.chain[0])
                                                     : std::vector<char32_t>{},
@@ -101,6 +102,10 @@ PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipelin
           lane != PhraseLane::Chain && m_chainLane && m_pipeline.fusedChain &&
                   !m_pipeline.latticeUnknownCost
               ? std::make_unique<const FusedChain>(m_pipeline, lane != PhraseLane::FusedSteps)
+              : nullptr),
+      m_latticeFused(
+          lane == PhraseLane::Fused && m_chainLane && LatticeFusedLane::suits(m_pipeline)
+              ? std::make_unique<const LatticeFusedLane>(m_owner, m_pipeline, *m_chainLane)
               : nullptr),
       m_legacyTables(std::make_unique<LegacyTables>())
 {
@@ -255,7 +260,10 @@ const char *PhraseConverter::chainLanePiece(QByteArrayView text, ByteArrayOutput
             readable == text.size()
                 ? readable
                 : m_safeCut.lastCut<Utf8Codec>(text.data(), text.data() + readable);
-        ChainLane(*m_chainLane, out).convertLattice(text.data(), text.data() + cut);
+        if (m_latticeFused)
+            m_latticeFused->convert(text.first(cut), out);
+        else
+            ChainLane(*m_chainLane, out).convertLattice(text.data(), text.data() + cut);
         return text.data() + cut;
     }
     const qsizetype limit = readable == text.size()

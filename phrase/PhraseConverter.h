@@ -15,6 +15,8 @@
 namespace morvelle::phrase
 {
 
+class LatticeFusedLane;
+
 // Which way UTF-8 text goes through the stages. Every way gives the same output; the fastest that
 // suits is the default, and tests choose the others to hold each lane byte for byte against the
 // general walk.
@@ -25,7 +27,8 @@ enum class PhraseLane {
     // As Fused, but every character through the fused lane's steps: no run of characters its
     // table leaves alone copied at once (FusedLaneTable::plainCharacters()).
     FusedSteps,
-    Chain, // as Fused, but a chain through ChainLane even where it has a fused table
+    Chain, // as Fused, but a chain through ChainLane even where it has a fused table (a
+           // lattice's too: no LatticeFusedLane)
     Stage, // each stage through its lane (Utf8StageLane)
     Walk,  // each stage through the general walk alone
 };
@@ -114,6 +117,8 @@ private:
     // what that lane leaves).
     struct FusedChain;
     std::unique_ptr<const FusedChain> m_fusedChain;
+    // A lattice's plain reading through its fused table where the lattice reads as it does.
+    std::unique_ptr<const LatticeFusedLane> m_latticeFused;
     // The legacy lanes' tables, built once for each pair of encodings asked for.
     struct LegacyTables;
     std::unique_ptr<LegacyTables> m_legacyTables;

@@ -102,6 +102,8 @@ StagePipeline PhraseData::pipeline(int configuration, const ConfigurationOptions
         pipeline.fusedChainChecksFirstStage =
             (variant.fusedChainFlags & kFusedChainChecksFirstStage) != 0;
     }
+    if (variant.latticePhrases != kNone)
+        pipeline.latticePhrases = stage(variant.latticePhrases);
     pipeline.latticeUnknownCost = header.latticeUnknownCost;
     return pipeline;
 }

@@ -23,6 +23,9 @@ struct StagePipeline {
     // chains (ChainFusion.h); the stages above stay the reference.
     std::optional<StageTable> fusedChain;
     bool fusedChainChecksFirstStage = false; // its first stage has phrases between keys
+    // A lattice's phrases alone: the segmentation of its plain reading, which `fusedChain` folds
+    // (LatticeFusedLane.h).
+    std::optional<StageTable> latticePhrases;
 };
 
 // A blob of compiled configurations (PhraseDataFormat.h), read in place. The bytes must

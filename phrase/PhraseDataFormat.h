@@ -280,6 +280,10 @@ struct Variant {
     // The segmentation and the chain folded into one table (ChainFusion.h), or kNone.
     std::uint32_t fusedChain;
     std::uint32_t fusedChainFlags; // FusedChainFlags
+    // A lattice's phrases alone, the segmentation of its plain reading (longest match), which the
+    // fused chain then folds; or kNone.
+    std::uint32_t latticePhrases;
+    std::uint32_t reserved;
 };
 
 enum FusedChainFlags : std::uint32_t {
@@ -327,6 +331,6 @@ inline EdgeBits edgeBits(std::uint32_t slotBase, std::uint32_t codePoint, std::u
 
 static_assert(sizeof(BlobHeader) == 32 && sizeof(StageHeader) == 384 && sizeof(Node) == 16 &&
               sizeof(Slot) == 16 && sizeof(FirstBlock) == 48 && sizeof(Value) == 12 &&
-              sizeof(Entry) == 24 && sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 24);
+              sizeof(Entry) == 24 && sizeof(ConfigurationHeader) == 24 && sizeof(Variant) == 32);
 
 } // namespace morvelle::phrase::format

@@ -38,7 +38,9 @@ QByteArray writeConfiguration(const QString &name, const QString &title,
             std::uint32_t(plan.chain.size()),
             out.appendAll(ids),
             plan.fusedChain.value_or(kNone),
-            plan.fusedChainChecksFirstStage ? std::uint32_t(kFusedChainChecksFirstStage) : 0u};
+            plan.fusedChainChecksFirstStage ? std::uint32_t(kFusedChainChecksFirstStage) : 0u,
+            plan.latticePhrases.value_or(kNone),
+            0};
     }
     out.alignTo8();
     header.variants = out.size();

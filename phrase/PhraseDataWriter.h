@@ -22,6 +22,8 @@ struct StagePlan {
     // The segmentation and the chain folded into one table (ChainFusion.h), where they were.
     std::optional<std::uint32_t> fusedChain;
     bool fusedChainChecksFirstStage = false;
+    // A lattice's phrases alone as a segmentation (the plain reading the fused chain folds).
+    std::optional<std::uint32_t> latticePhrases;
 };
 
 // Gathers stage tables (each stored once, however many configurations share it) and

@@ -24,7 +24,9 @@
 # Speed: 20 MB of simplified prose (fortunes-zh through t2s), each conversion on one core
 # (taskset -c 12), five rounds in turns; the median and the spread of each, and the refinement's
 # speed as a share of its OpenCC standard's; and, through bench/phrase/phrase-convert where it
-# is built ($PHRASE_CONVERT), each refinement with its chain lane and with it switched off.
+# is built ($PHRASE_CONVERT), each refinement with its lanes and with them switched off: the
+# chain lane over the lattice alone (--lane chain, no fused lane where the lattice reads as
+# longest match does), and each stage through its own lane (--lane stage).
 set -euo pipefail
 
 reference=${1:?usage: refinements.sh REFERENCE [TAIWAN_TEXT]}
@@ -206,15 +208,16 @@ size=$(stat -c %s "$work/prose.txt")
 # through the bench program that can switch it, where it is built: what the lane brings.
 phrase_convert=${PHRASE_CONVERT:-"$root/build/bin/phrase-convert"}
 lanes=()
-[ -x "$phrase_convert" ] && lanes=(s2tw+/lane s2tw+/stage s2twp+/lane s2twp+/stage)
+[ -x "$phrase_convert" ] &&
+    lanes=(s2tw+/lane s2tw+/chain s2tw+/stage s2twp+/lane s2twp+/chain s2twp+/stage)
 for round in 1 2 3 4 5; do
     for conversion in s2tw s2tw+ s2twp s2twp+ "${lanes[@]}"; do
         start=$(date +%s.%N)
         case $conversion in
         */lane) taskset -c 12 "$phrase_convert" -c "${conversion%/*}" < "$work/prose.txt" > /dev/null ;;
-        */stage)
-            taskset -c 12 "$phrase_convert" -c "${conversion%/*}" --lane stage < "$work/prose.txt" \
-                > /dev/null ;;
+        */chain | */stage)
+            taskset -c 12 "$phrase_convert" -c "${conversion%/*}" --lane "${conversion#*/}" \
+                < "$work/prose.txt" > /dev/null ;;
         *) taskset -c 12 "$ours" -c "$conversion" "$work/prose.txt" > /dev/null ;;
         esac
         echo "$conversion $(echo "$(date +%s.%N) - $start" | bc)" >> "$work/times"
@@ -235,6 +238,8 @@ for refined, standard in (('s2tw+', 's2tw'), ('s2twp+', 's2twp')):
     print(f'{refined} at {speed[refined] / speed[standard]:.2f}x the speed of {standard}')
 for refined in ('s2tw+', 's2twp+'):
     if refined + '/lane' in speed:
-        print(f'{refined}: its lane {speed[refined + "/lane"] / speed[refined + "/stage"]:.2f}x '
-              'as fast as its stages each through their own lane (phrase-convert)')
+        lane = speed[refined + '/lane']
+        print(f'{refined}: its lanes {lane / speed[refined + "/chain"]:.2f}x as fast as the chain '
+              f'lane over the lattice alone, {lane / speed[refined + "/stage"]:.2f}x as fast as '
+              'its stages each through their own lane (phrase-convert)')
 EOF

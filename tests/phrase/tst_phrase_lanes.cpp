@@ -149,11 +149,11 @@ QStringList keysOf(const StageTable &stage, int count)
     return keys;
 }
 
-// The segmentation's keys one after another, now with a comma between, now run together, now
-// with a character of the next one before it: many keys, each where the walks see it anew.
-QByteArray keysText(const Converter &converter, int count)
+// A stage's keys one after another, now with a comma between, now run together, now with a
+// character of the next one before it: many keys, each where the walks see it anew.
+QByteArray keysText(const StageTable &stage, int count)
 {
-    const QStringList keys = keysOf(*converter->pipeline().segmentation, count);
+    const QStringList keys = keysOf(stage, count);
     QString text;
     for (int k = 0; k < keys.size(); ++k) {
         text += keys[k];
@@ -165,6 +165,11 @@ QByteArray keysText(const Converter &converter, int count)
             text += u'\n';
     }
     return text.toUtf8();
+}
+
+QByteArray keysText(const Converter &converter, int count)
+{
+    return keysText(*converter->pipeline().segmentation, count);
 }
 
 // The lanes to hold against the walk where the configuration takes them: a chain with a fused
@@ -214,6 +219,34 @@ QByteArray plainRunCorners(qsizetype bytes)
         text += from[random.bounded(int(from.size()))];
     }
     return text.toUtf8();
+}
+
+// Lines of a lattice's corners, where its reading and longest match's part or may part, each
+// with other neighbours, some run together: phrases it declines (此系, 天后), phrases a word
+// spans the ends of (因此系统), later stages' keys across its places (內存) and across the ends
+// of a zone the lane must widen (脱机 and 递归 for s2twp+: keys that are in no word), a stretch
+// of words long enough for the lattice to cut by force, and private-use characters, one of which
+// the lane takes to splice its two outputs with.
+QByteArray latticeCorners(qsizetype bytes)
+{
+    const QStringList pieces = {"此系统",
+                                "因此系统",
+                                "3天后过期",
+                                "开头发现",
+                                "是只能",
+                                "相冲突",
+                                "对表格",
+                                "头发干燥",
+                                "内存銷燬",
+                                "後台程序",
+                                "分布式系统",
+                                "了解",
+                                "\uE000",
+                                "\uE001",
+                                "要触发脱机更新须先通过身份核对",
+                                "递归列出软件包依赖",
+                                QStringLiteral("发") + QStringLiteral("头发").repeated(150)};
+    return cornerLines(pieces, bytes);
 }
 
 // The configurations the sequence table runs: the standard ones of both directions and of a
@@ -300,6 +333,29 @@ private slots:
                         QTest::newRow(row.constData()) << converter << plainCorners;
                     });
         QTest::newRow("t2tw over the plain runs' corners") << embedded("t2tw") << plainCorners;
+        // A lattice's plain reading: its phrases alone as a segmentation; and its corners, with
+        // and without the private-use characters (the lane's splice runs only without).
+        const QByteArray latticeText = latticeCorners(90000);
+        const QByteArray cornersWithoutPrivateUse =
+            QString::fromUtf8(latticeText).remove(u'\uE000').remove(u'\uE001').toUtf8();
+        for (const char *name : {"s2tw+", "s2twp+"}) {
+            const Converter converter = embedded(name);
+            QTest::addRow("%s over its phrases' keys", name)
+                << converter << keysText(*converter->pipeline().latticePhrases, 30000);
+            QTest::addRow("%s over its corners", name) << converter << latticeText;
+            QTest::addRow("%s over its corners, no private use", name)
+                << converter << cornersWithoutPrivateUse;
+        }
+        // Words that overlap everywhere, so that the lattice cuts its reading by force after
+        // 256 characters, where a later stage's key may span the cut.
+        QString overlapping;
+        for (int k = 0; overlapping.size() * 3 < 70000; ++k)
+            overlapping += QString(k % 3, u'丁') + QStringLiteral("甲乙").repeated(130 + k % 7) +
+                           (k % 2 ? QStringLiteral(" 丙丙乙 ") : QStringLiteral("，"));
+        addLaneRows("lattice-chain.json", fixtureConverter("lattice-chain.json"),
+                    [&](const QByteArray &row, const Converter &converter) {
+                        QTest::newRow(row.constData()) << converter << overlapping.toUtf8();
+                    });
         // A lattice's keys are its words: the phrases among them, and words holding phrases.
         for (const char *name :
              {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp", "s2tw+", "s2twp+"}) {
@@ -325,20 +381,19 @@ private slots:
     }
 
     // The chains fold into one table, so that their fused lane is what runs (and what the rows
-    // above hold against the walk); a lattice's chains take the chain lane, and so do chains
-    // whose first stage's phrases the table could not choose as that stage does.
+    // above hold against the walk); a lattice's plain reading too (its lane takes it where the
+    // lattice reads alike); chains whose first stage's phrases the table could not choose as that
+    // stage does take the chain lane.
     void chainsAreFused_data()
     {
         QTest::addColumn<Converter>("converter");
         QTest::addColumn<bool>("fused");
-        for (const char *name :
-             {"s2tw", "s2twp", "s2hk", "s2hkp", "tw2s", "tw2sp", "hk2s", "hk2sp"})
+        for (const char *name : {"s2tw", "s2twp", "s2hk", "s2hkp", "tw2s", "tw2sp", "hk2s", "hk2sp",
+                                 "s2tw+", "s2twp+"})
             QTest::newRow(name) << embedded(name) << true;
         for (const char *file :
              {"fused-chain.json", "fused-reverse.json", "fused-reverse-normalized.json"})
             QTest::newRow(file) << fixtureConverter(file) << true;
-        for (const char *name : {"s2tw+", "s2twp+"})
-            QTest::newRow(name) << embedded(name) << false;
         for (const char *file : {"fused-reverse-hidden.json", "fused-reverse-policy.json"})
             QTest::newRow(file) << fixtureConverter(file) << false;
     }
