@@ -48,10 +48,8 @@ bool isIdsOperator(char32_t codePoint)
 class Builder
 {
 public:
-    explicit Builder(const DictionaryTree &tree, DictionaryTree *owned = nullptr)
-        : m_trie(tree), m_owned(owned)
-    {
-    }
+    // Defined once SlotRange is complete: the members' clean-up needs its size.
+    explicit Builder(const DictionaryTree &tree, DictionaryTree *owned = nullptr);
 
     QByteArray build() { return write(); }
 
@@ -299,6 +297,10 @@ struct Builder::SlotRange {
     SlotBases parents;  // standing at `begin`
     SlotBases children; // standing at its first child
 };
+
+Builder::Builder(const DictionaryTree &tree, DictionaryTree *owned) : m_trie(tree), m_owned(owned)
+{
+}
 
 // How many slots and edges there are, and, for a trie written by several threads, where each
 // range of nodes starts, with its own and its children's bases.
