@@ -35,26 +35,25 @@ bool copiedAsItIs(std::uint32_t entry, char32_t codePoint, bool longer)
 std::unique_ptr<const utf8::PlainCharacters> plainCharactersOf(const std::uint32_t *laneEntries,
                                                                const StageTable &stage)
 {
-    auto plain = std::make_unique<utf8::PlainCharacters>();
+    // The count first, so that a dense table (s2t) costs its start no walk of the trie.
     int unplainIdeographs = 0;
+    for (char32_t codePoint = 0x4E00; codePoint <= 0x9FFF; ++codePoint)
+        unplainIdeographs += copiedAsItIs(laneEntries[codePoint], codePoint, false) ? 0 : 1;
+    if (unplainIdeographs > kMostUnplainIdeographs)
+        return nullptr;
+    auto plain = std::make_unique<utf8::PlainCharacters>();
     for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint) {
         const std::uint32_t entry = laneEntries[codePoint];
         format::Node node;
         if (copiedAsItIs(entry, codePoint, false)) {
             plain->setPlain(codePoint);
-            continue;
-        }
-        if (codePoint >= 0x4E00 && codePoint <= 0x9FFF)
-            ++unplainIdeographs;
-        if (copiedAsItIs(entry, codePoint, true) && stage.firstNode(codePoint, node)) {
+        } else if (copiedAsItIs(entry, codePoint, true) && stage.firstNode(codePoint, node)) {
             plain->setPairPlain(codePoint);
             stage.forEachChild(node, [&](char32_t second, const format::Node &) {
                 plain->addKeyPair(codePoint, second);
             });
         }
     }
-    if (unplainIdeographs > kMostUnplainIdeographs)
-        return nullptr;
     plain->prepareFilters();
     return plain;
 }
