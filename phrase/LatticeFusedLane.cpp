@@ -15,6 +15,8 @@ namespace morvelle::phrase
 namespace
 {
 
+constexpr qsizetype kLeastBytes = 2048;
+
 // Fewer characters in words in a row than the lattice reads before it cuts a reading by force
 // (as bytes: no more characters than that).
 constexpr qsizetype kMostBytesInWords = qsizetype(LatticeSegmentation<Utf8Codec>::kLongestReading);
@@ -157,7 +159,7 @@ void findSeparators(QByteArrayView text, QByteArrayView separator, std::vector<q
 struct LatticeFusedLane::Tables {
     std::shared_ptr<const PhraseConverter> plain; // the plain reading's converter
     PairSet inWords{20};                          // side by side in a word of the lattice
-    PairSet inKeys{22};                           // ... or in a key of the fused table
+    PairSet inSecondStage{20};                    // side by side in a key of the second stage
     PairSet phraseStarts{19};                     // the first two characters of a phrase
     std::vector<std::uint8_t> flags;              // CharacterFlags of the BMP
     bool plainAscii[128] = {};                    // in no word, and no phrase starts with it
@@ -199,8 +201,7 @@ const LatticeFusedLane::Tables &LatticeFusedLane::tables() const
         const StageTable &words = *m_pipeline.segmentation;
         const StageTable &phrases = *m_plainPipeline.segmentation;
         tables->inWords.addKeysOf(words);
-        tables->inKeys.addKeysOf(words);
-        tables->inKeys.addKeysOf(*m_plainPipeline.fusedChain);
+        tables->inSecondStage.addKeysOf(m_pipeline.chain[1]);
         tables->phraseStarts.addKeysOf(phrases, true);
         tables->flags.resize(0x10000);
         for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint)
@@ -231,6 +232,31 @@ const LatticeFusedLane::Tables &LatticeFusedLane::tables() const
         m_tables = std::move(tables);
     });
     return *m_tables;
+}
+
+// Whether a key of the second stage may hold what the first stage makes of the two characters
+// side by side, each taken alone (as it is between phrases). The fused table's keys between
+// phrases are such keys lifted; its phrases are words of the lattice.
+bool LatticeFusedLane::secondStageSpans(const Tables &tables, char32_t first, char32_t second) const
+{
+    const auto output = [this](char32_t codePoint) {
+        const std::uint64_t word = m_latticeLane.firstOutput(codePoint);
+        if (word & ChainLaneTable::kLong)
+            return m_latticeLane.firstText(codePoint);
+        const auto bytes = std::uint32_t(word);
+        return QByteArray(
+            reinterpret_cast<const char *>(&bytes),
+            qsizetype((word >> ChainLaneTable::kLengthShift) & ChainLaneTable::kLengthMask));
+    };
+    const QByteArray before = output(first);
+    const QByteArray after = output(second);
+    // A character the first stage drops would bring its neighbours together.
+    if (before.isEmpty() || after.isEmpty())
+        return true;
+    const char *last = previousStart(before.constData(), before.constData() + before.size());
+    return tables.inSecondStage.mayHold(
+        readCharacter(last, before.constData() + before.size()).codePoint,
+        readCharacter(after.constData(), after.constData() + after.size()).codePoint);
 }
 
 // Whether the lattice, reading the phrase alone, reads it as the one word.
@@ -310,7 +336,7 @@ bool LatticeFusedLane::findZones(QByteArrayView text, std::vector<Zone> &zones) 
         const char32_t first = readCharacter(before, end).codePoint;
         const char32_t second = readCharacter(at, end).codePoint;
         return !tables.inWords.mayHold(first, second) &&
-               (!keys || !tables.inKeys.mayHold(first, second));
+               (!keys || !secondStageSpans(tables, first, second));
     };
     // A zone over [from, to), widened to places where no word or key spans; returns its end.
     const auto addZone = [&](const char *from, const char *to) {
@@ -425,6 +451,11 @@ void LatticeFusedLane::convertThroughLattice(QByteArrayView text, ByteArrayOutpu
 
 void LatticeFusedLane::convert(QByteArrayView text, ByteArrayOutput &out) const
 {
+    // A line or two would not pay for the tables, built on the first longer text.
+    if (text.size() < kLeastBytes) {
+        convertThroughLattice(text, out);
+        return;
+    }
     thread_local std::vector<Zone> zones;
     if (!findZones(text, zones)) {
         convertThroughLattice(text, out);

@@ -64,6 +64,7 @@ private:
     bool findZones(QByteArrayView text, std::vector<Zone> &zones) const;
     const char *threeByteRun(const Tables &tables, const char *at, const char *end,
                              const char *&apartAt) const;
+    bool secondStageSpans(const Tables &tables, char32_t first, char32_t second) const;
     bool phraseIsItsOwnReading(std::atomic<std::uint8_t> &known, const char *key,
                                qsizetype length) const;
     void convertThroughLattice(QByteArrayView text, ByteArrayOutput &out) const;
