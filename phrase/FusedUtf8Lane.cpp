@@ -476,9 +476,9 @@ FusedUtf8Lane::RunEnd FusedUtf8Lane::characterRun(const char *at, const char *la
     return {at, walkLevels};
 }
 
-// The characters from `at` that the table leaves as they are, copied at once; where none was,
-// the steps take a longer stretch before the next try (twice as long each time, up to 4 KiB), so
-// that text of other characters costs little to ask.
+// The characters from `at` that the table leaves as they are, copied at once; where the run was
+// short, the steps take a longer stretch before the next try (twice as long each time, up to
+// 4 KiB), so that text whose runs end often costs little to ask.
 const char *FusedUtf8Lane::plainRun(const char *at, const char *laneEnd, char *&write,
                                     qsizetype &stretch) const
 {
