@@ -4,7 +4,6 @@
 #include "ConfigurationError.h"
 #include "ConfigurationLoader.h"
 #include "EachKernel.h"
-#include "LegacyLaneCheck.h"
 #include "MarisaDictionaryReader.h"
 #include "Ocd2Writer.h"
 #include "PhraseData.h"
@@ -138,7 +137,7 @@ QString checkConversions(const std::shared_ptr<const PhraseConverter> &shared,
             mark.candidates.front().toUtf8() != whole.mid(mark.offset, mark.length))
             return QStringLiteral("a mark out of range or not of the output");
     }
-    return checkLegacyLane(shared, valid, sample);
+    return {};
 }
 
 std::shared_ptr<const PhraseConverter> converterOf(std::shared_ptr<const Lexicon> lexicon)

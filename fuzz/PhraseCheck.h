@@ -12,8 +12,7 @@ namespace morvelle
 //      its keys are sorted, unique and valid UTF-8, and a configuration of it converts soundly
 //      (each lane the same as the general walk, and each kernel the same as the scalar one, on
 //      the text and on it repeated to a length where the lanes run; the same in UTF-8 and UTF-16,
-//      the same cut anywhere as whole, details that fit, and legacy streams the same through its
-//      lane for them as through UTF-8);
+//      the same cut anywhere as whole, details that fit);
 //   1: the rest, past four bytes that say how, is read as a text dictionary whose entries are
 //      written by marisa as an .ocd2 dictionary (its levels of tries and node order picked by
 //      the first byte), then cut short, or with a byte of its headers or trie changed, or one

@@ -3,7 +3,6 @@
 #include "AmbiguityCandidates.h"
 #include "ChainFusion.h"
 #include "ChainLane.h"
-#include "FusedLegacyLane.h"
 #include "FusedUtf8Lane.h"
 #include "LatticeFusedLane.h"
 #include "PipelineConversion.h"
@@ -11,7 +10,6 @@
 #include "Utf8Validation.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace morvelle::phrase
 {
@@ -106,8 +104,7 @@ PhraseConverter::PhraseConverter(std::shared_ptr<const void> owner, StagePipelin
       m_latticeFused(
           lane == PhraseLane::Fused && m_chainLane && LatticeFusedLane::suits(m_pipeline)
               ? std::make_unique<const LatticeFusedLane>(m_owner, m_pipeline, *m_chainLane)
-              : nullptr),
-      m_legacyTables(std::make_unique<LegacyTables>())
+              : nullptr)
 {
 }
 
@@ -138,40 +135,6 @@ ConversionStep PhraseConverter::convertUtf8(QByteArrayView text, bool atEnd, QBy
 {
     Report report = Report::of(details);
     return utf8Step(text, atEnd, out, report.wanted() ? &report : nullptr);
-}
-
-struct PhraseConverter::LegacyTables {
-    struct Kept {
-        const char16_t *units; // the input encoding's
-        const EncodedCharacter *output;
-        bool sameEncoding;
-        std::shared_ptr<const LegacyLaneTable> table;
-    };
-    std::mutex lock;
-    std::vector<Kept> kept;
-};
-
-StreamOffer PhraseConverter::streamOffer() const
-{
-    StreamOffer offer;
-    if (m_fusedLane)
-        offer.legacyLanes = [this](const LegacyLaneCodes &codes) { return legacyLane(codes); };
-    return offer;
-}
-
-std::unique_ptr<LegacyLane> PhraseConverter::legacyLane(const LegacyLaneCodes &codes) const
-{
-    const std::lock_guard<std::mutex> guard(m_legacyTables->lock);
-    std::vector<LegacyTables::Kept> &kept = m_legacyTables->kept;
-    auto found = std::find_if(kept.begin(), kept.end(), [&](const LegacyTables::Kept &table) {
-        return table.units == codes.units && table.output == codes.output &&
-               table.sameEncoding == codes.sameEncoding;
-    });
-    if (found == kept.end())
-        found =
-            kept.insert(kept.end(), {codes.units, codes.output, codes.sameEncoding,
-                                     std::make_shared<const LegacyLaneTable>(*m_fusedLane, codes)});
-    return std::make_unique<FusedLegacyLane>(m_pipeline, *m_fusedLane, codes, found->table);
 }
 
 bool PhraseConverter::isSafeCut(QByteArrayView utf8, qsizetype at) const

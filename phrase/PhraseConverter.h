@@ -21,9 +21,9 @@ class LatticeFusedLane;
 // suits is the default, and tests choose the others to hold each lane byte for byte against the
 // general walk.
 enum class PhraseLane {
-    Fused, // FusedUtf8Lane (and FusedLegacyLane for legacy streams) where the configuration's
-           // shape suits them (a chain: over its fused table, ChainFusion.h), ChainLane for a
-           // chain without one, each stage through its lane elsewhere
+    Fused, // FusedUtf8Lane where the configuration's shape suits it (a chain: over its fused
+           // table, ChainFusion.h), ChainLane for a chain without one, each stage through its
+           // lane elsewhere
     // As Fused, but every character through the fused lane's steps: no run of characters its
     // table leaves alone copied at once (FusedLaneTable::plainCharacters()).
     FusedSteps,
@@ -61,9 +61,6 @@ public:
                                ConversionDetails *details = nullptr) const override;
     ConversionStep convertUtf16(QStringView text, bool atEnd, QString &out,
                                 ConversionDetails *details = nullptr) const override;
-
-    // Lanes for legacy streams, where the fused lane suits the configuration.
-    StreamOffer streamOffer() const override;
 
     bool isSafeCut(QByteArrayView utf8, qsizetype at) const override;
     bool isSafeCut(QStringView utf16, qsizetype at) const override;
@@ -104,7 +101,6 @@ private:
     const char *chainLaneStretch(const char *at, const char *end, ByteArrayOutput &out) const;
     const char *chainLaneWithin(const char *at, const char *end, qsizetype window,
                                 qsizetype stretch, ByteArrayOutput &out) const;
-    std::unique_ptr<LegacyLane> legacyLane(const LegacyLaneCodes &codes) const;
     qsizetype lanePiece(QByteArrayView text, ByteArrayOutput &out, UnitBuffer<char> &rest) const;
 
     std::shared_ptr<const void> m_owner;
@@ -119,9 +115,6 @@ private:
     std::unique_ptr<const FusedChain> m_fusedChain;
     // A lattice's plain reading through its fused table where the lattice reads as it does.
     std::unique_ptr<const LatticeFusedLane> m_latticeFused;
-    // The legacy lanes' tables, built once for each pair of encodings asked for.
-    struct LegacyTables;
-    std::unique_ptr<LegacyTables> m_legacyTables;
 };
 
 } // namespace morvelle::phrase

@@ -330,37 +330,35 @@ private slots:
     }
 
     // The one choice of a stream's way, for the encodings and what the converter offers: a
-    // character table takes its own path wherever it reads the input, a phrase converter its
-    // lane between legacy encodings where it has one, the rest goes through UTF-8 or UTF-16; the
-    // kernels are those conversions run.
+    // character table takes its own path wherever it reads the input, the rest goes through
+    // UTF-8 or UTF-16 (a phrase converter's between legacy encodings too); the kernels are those
+    // conversions run.
     void choosesOnePath_data()
     {
         QTest::addColumn<QString>("conversion");
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
         QTest::addColumn<int>("path");
-        QTest::addColumn<bool>("lane");
         using Path = StreamRoute::Path;
-        const auto row = [](const char *conversion, const char *in, const char *out, Path path,
-                            bool lane) {
+        const auto row = [](const char *conversion, const char *in, const char *out, Path path) {
             QTest::addRow("%s %s to %s", conversion, in, out)
                 << QString::fromLatin1(conversion) << QString::fromLatin1(in)
-                << QString::fromLatin1(out) << int(path) << lane;
+                << QString::fromLatin1(out) << int(path);
         };
-        row("jf", "UTF-8", "UTF-8", Path::Utf8Direct, false);
-        row("s2t", "UTF-8", "UTF-8", Path::Utf8Direct, false);
-        row("jf", "UTF-8", "GBK", Path::CharacterTable, false);
-        row("jf", "GBK", "GBK", Path::CharacterTable, false);
-        row("fj", "Big5", "UTF-16LE", Path::CharacterTable, false);
-        row("jf", "UTF-16BE", "UTF-8", Path::CharacterTable, false);
-        row("jf", "UTF-16", "UTF-8", Path::Utf16Working, false);
-        row("jf", "UTF-32LE", "UTF-8", Path::Utf8Working, false);
-        row("s2t", "GBK", "GBK", Path::Utf8Working, true);
-        row("t2s", "Big5", "GB18030", Path::Utf8Working, true);
-        row("s2t", "GBK", "UTF-8", Path::Utf8Working, false);
-        row("s2tw", "GBK", "Big5", Path::Utf8Working, false);
-        row("s2t", "UTF-16LE", "GBK", Path::Utf8Working, false);
-        row("s2t", "UTF-32", "GBK", Path::Utf16Working, false);
+        row("jf", "UTF-8", "UTF-8", Path::Utf8Direct);
+        row("s2t", "UTF-8", "UTF-8", Path::Utf8Direct);
+        row("jf", "UTF-8", "GBK", Path::CharacterTable);
+        row("jf", "GBK", "GBK", Path::CharacterTable);
+        row("fj", "Big5", "UTF-16LE", Path::CharacterTable);
+        row("jf", "UTF-16BE", "UTF-8", Path::CharacterTable);
+        row("jf", "UTF-16", "UTF-8", Path::Utf16Working);
+        row("jf", "UTF-32LE", "UTF-8", Path::Utf8Working);
+        row("s2t", "GBK", "GBK", Path::Utf8Working);
+        row("t2s", "Big5", "GB18030", Path::Utf8Working);
+        row("s2t", "GBK", "UTF-8", Path::Utf8Working);
+        row("s2tw", "GBK", "Big5", Path::Utf8Working);
+        row("s2t", "UTF-16LE", "GBK", Path::Utf8Working);
+        row("s2t", "UTF-32", "GBK", Path::Utf16Working);
     }
 
     void choosesOnePath()
@@ -369,11 +367,9 @@ private slots:
         QFETCH(QString, in);
         QFETCH(QString, out);
         QFETCH(int, path);
-        QFETCH(bool, lane);
         const StreamConverter stream(sharedConverter(conversion), Encoding::fromName(in),
                                      Encoding::fromName(out));
         QCOMPARE(int(stream.route().path), path);
-        QCOMPARE(stream.route().legacyLane, lane);
         QCOMPARE(stream.route().kernels, activeKernels());
     }
 

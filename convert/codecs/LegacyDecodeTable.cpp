@@ -189,31 +189,4 @@ LegacyDecodeTable::Character LegacyDecodeTable::characterAt(const uchar *bytes) 
     return {pairKey(lead, bytes[1]), 2};
 }
 
-LegacyLaneCodes LegacyDecodeTable::laneCodes(const EncodedCharacter *output,
-                                             bool sameEncoding) const
-{
-    LegacyLaneCodes codes;
-    for (int byte = 0; byte < 256; ++byte) {
-        switch (m_kinds[size_t(byte)]) {
-        case ByteKind::Single:
-            codes.pairBase[size_t(byte)] = LegacyLaneCodes::kSingleByte;
-            break;
-        case ByteKind::Lead:
-            codes.pairBase[size_t(byte)] =
-                std::int32_t(pairKey(uchar(byte), kFirstTrail) - kFirstTrail);
-            break;
-        case ByteKind::Invalid:
-            codes.pairBase[size_t(byte)] = LegacyLaneCodes::kNoCharacter;
-            break;
-        }
-    }
-    static_assert(LegacyLaneCodes::kFirstTrail == kFirstTrail &&
-                  LegacyLaneCodes::kLastTrail == kFirstTrail + kTrailCount - 1);
-    codes.units = m_units.data();
-    codes.keyCount = std::int32_t(256 + kPairKeys);
-    codes.output = output;
-    codes.sameEncoding = sameEncoding;
-    return codes;
-}
-
 } // namespace morvelle

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Encoding.h"
-#include "LegacyLane.h"
 
 #include <QtGlobal>
 #include <array>
@@ -67,10 +66,6 @@ public:
         int length;
     };
     Character characterAt(const uchar *bytes) const;
-
-    // Its keys as a converter's legacy lane reads them, with the output's bytes of every UTF-16
-    // unit (a table that lives as long as the program).
-    LegacyLaneCodes laneCodes(const EncodedCharacter *output, bool sameEncoding) const;
 
 private:
     explicit LegacyDecodeTable(const Encoding &encoding);

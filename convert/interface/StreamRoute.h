@@ -15,8 +15,6 @@ struct StreamRoute {
         Utf8Working,    // through UTF-8 (Utf8WorkingPath)
     };
     Path path = Path::Utf8Direct;
-    // Through UTF-8, with the converter's lane writing legacy text straight to a legacy output.
-    bool legacyLane = false;
     // The kernels of its scans.
     Kernels kernels = Kernels::Scalar;
 

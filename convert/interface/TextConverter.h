@@ -1,13 +1,10 @@
 #pragma once
 
-#include "LegacyLane.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,9 +56,6 @@ struct StreamOffer {
     // The converter maps every UTF-16 unit through this table alone, and may be folded into a
     // stream's own lookups.
     const CharacterTable *characterTable = nullptr;
-    // Makes, for one stream, a lane that converts GBK, GB18030 or Big5 text straight to a legacy
-    // output encoding (or nullptr); empty where the converter has none.
-    std::function<std::unique_ptr<LegacyLane>(const LegacyLaneCodes &)> legacyLanes;
 };
 
 // One conversion (a character table, a phrase configuration), usable from any thread. Calls are

@@ -13,10 +13,6 @@ namespace
 
 const QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
 
-// Bytes the general path takes where the legacy lane stops short: enough to get past what
-// stopped it, few enough that the lane soon goes on.
-constexpr qsizetype kGeneralStretch = 4096;
-
 std::optional<LegacyUtf8Decoder> legacyDecoder(const Encoding &input, const Encoding &output)
 {
     if (!LegacyDecodeTable::covers(input.family()))
@@ -34,11 +30,9 @@ std::optional<UnitUtf8Decoder> unitDecoder(const Encoding &input)
 } // namespace
 
 Utf8WorkingPath::Utf8WorkingPath(std::shared_ptr<const TextConverter> converter,
-                                 const Encoding &input, const Encoding &output,
-                                 std::unique_ptr<LegacyLane> lane)
+                                 const Encoding &input, const Encoding &output)
     : m_converter(std::move(converter)), m_input(input), m_output(output),
-      m_decoder(legacyDecoder(input, output)), m_unitDecoder(unitDecoder(input)),
-      m_lane(std::move(lane)), m_writer(output)
+      m_decoder(legacyDecoder(input, output)), m_unitDecoder(unitDecoder(input)), m_writer(output)
 {
 }
 
@@ -49,29 +43,8 @@ void Utf8WorkingPath::convert(QByteArrayView block, bool atEnd, QByteArray &out)
         return;
     }
     m_pending.feed(block, atEnd, [&](QByteArrayView piece, qint64 start, bool pieceEnds) {
-        return convertPiece(piece, start, pieceEnds, out);
+        return convertThroughUtf8(piece, start, pieceEnds, out);
     });
-}
-
-qsizetype Utf8WorkingPath::convertPiece(QByteArrayView input, qint64 start, bool atEnd,
-                                        QByteArray &out)
-{
-    qsizetype done = 0;
-    while (m_lane) {
-        done += m_lane->convert(input.sliced(done), out);
-        if (done > 0)
-            m_atStart = false; // a byte order mark the lane writes is one the output holds
-        if (input.size() - done <= kGeneralStretch)
-            break;
-        // The lane stopped at what only the general path takes: it takes a stretch from there,
-        // to a place where the lane can go on.
-        const qsizetype taken =
-            convertThroughUtf8(input.sliced(done, kGeneralStretch), start + done, false, out);
-        if (taken == 0)
-            break;
-        done += taken;
-    }
-    return done + convertThroughUtf8(input.sliced(done), start + done, atEnd, out);
 }
 
 qsizetype Utf8WorkingPath::convertThroughUtf8(QByteArrayView input, qint64 start, bool atEnd,

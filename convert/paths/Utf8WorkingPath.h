@@ -21,18 +21,15 @@ namespace morvelle
 // written in the output encoding. UTF-16 or UTF-32 that UTF-8 cannot hold (an unpaired
 // surrogate) hands the rest of the stream, from the last place the converter consumed up to,
 // to a Utf16WorkingPath.
-// Where input and output are legacy encodings and the converter has a lane for them, the lane
-// writes most of the text straight, and the rest goes that way.
 // What the converter holds back waits, as input bytes, for the next block. Where input and
 // output are one legacy encoding and a character would not be written back as it came, the
 // converter's sources say which pieces it left alone: those keep their bytes.
 class Utf8WorkingPath : public StreamPath
 {
 public:
-    // The output encoding in a definite byte order; `lane` the converter's for legacy input and
-    // output, where it has one.
+    // The output encoding in a definite byte order.
     Utf8WorkingPath(std::shared_ptr<const TextConverter> converter, const Encoding &input,
-                    const Encoding &output, std::unique_ptr<LegacyLane> lane = nullptr);
+                    const Encoding &output);
 
     void convert(QByteArrayView block, bool atEnd, QByteArray &out) override;
 
@@ -45,7 +42,6 @@ private:
         bool unfaithful;
     };
 
-    qsizetype convertPiece(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
     qsizetype convertThroughUtf8(QByteArrayView piece, qint64 start, bool atEnd, QByteArray &out);
     void write(const Piece &piece, QByteArray &out);
     void writeKeepingPieces(const Piece &piece, const ConversionDetails &details,
@@ -63,7 +59,6 @@ private:
     std::optional<UnitUtf8Decoder> m_unitDecoder; // for UTF-16 and UTF-32 input
     std::unique_ptr<StreamPath> m_fallback;       // takes the stream on from m_fallbackStart
     qint64 m_fallbackStart = 0;
-    std::unique_ptr<LegacyLane> m_lane; // where the converter has one for the encodings
     Utf8OutputWriter m_writer;
     PendingInput m_pending;
     QByteArray m_converted;

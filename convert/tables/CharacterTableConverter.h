@@ -28,7 +28,7 @@ public:
 
     const CharacterTable &table() const { return m_table; }
     // The table, which a stream may fold into lookups of its own.
-    StreamOffer streamOffer() const override { return {&m_table, {}}; }
+    StreamOffer streamOffer() const override { return {&m_table}; }
 
 private:
     ConversionStep convertUtf8ThroughUtf16(QByteArrayView text, bool atEnd, QByteArray &out) const;

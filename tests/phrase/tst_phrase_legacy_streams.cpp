@@ -1,17 +1,14 @@
-// Phrase conversions of GBK, GB18030 and Big5 streams, where the converter writes the legacy
-// text straight into the output encoding: the same bytes, the same error at the same offset, as
-// the way through UTF-8 gives and as the general walk gives, in one go and in blocks of every
-// size.
+// Phrase conversions of GBK, GB18030 and Big5 streams, decoded to UTF-8 in pieces, converted by
+// the configuration's lanes and written back: the same bytes, the same error at the same offset,
+// as the general walk gives, in one go and in blocks of every size.
 
 #include "CharacterEncoder.h"
 #include "ConfigurationLoader.h"
 #include "EmbeddedConfigurations.h"
 #include "KernelRows.h"
 #include "LegacyDecodeTable.h"
-#include "LegacyLaneCheck.h"
 #include "PhraseTesting.h"
 #include "StreamTestSupport.h"
-#include "ThroughUtf8Converter.h"
 
 #include <QStringEncoder>
 #include <QTest>
@@ -31,10 +28,25 @@ std::shared_ptr<const phrase::PhraseConverter> embedded(const char *name)
     return phrase::embeddedConverter(QString::fromLatin1(name), {});
 }
 
-// The same configuration through the general walk alone, which has no lane for legacy streams.
+// The same configuration through the general walk alone.
 Converter walkOf(const std::shared_ptr<const phrase::PhraseConverter> &converter)
 {
     return converter->withLane(phrase::PhraseLane::Walk);
+}
+
+// The text in the encoding, with what it cannot hold left out.
+QByteArray encodableIn(const QString &text, const QString &encoding)
+{
+    QByteArray bytes;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        QStringEncoder encoder(qPrintable(encoding), QStringConverter::Flag::Stateless);
+        const QByteArray character = encoder.encode(QStringView(text).sliced(at, length));
+        if (!encoder.hasError())
+            bytes += character;
+        at += length;
+    }
+    return bytes;
 }
 
 // The characters the encoding would write back as other bytes, as they are read.
@@ -98,7 +110,7 @@ private slots:
     void init() { m_kernels.use(); }
     void cleanup() { m_kernels.release(); }
 
-    void sameAsThroughUtf8_data()
+    void sameAsTheWalk_data()
     {
         QTest::addColumn<Converter>("converter");
         QTest::addColumn<Converter>("walk");
@@ -140,18 +152,14 @@ private slots:
     // Blocks of every size, and with characters the output cannot hold (Big5 has no
     // simplified-only characters, GBK none of the Taiwan forms): the same error at the same
     // offset.
-    void sameAsThroughUtf8()
+    void sameAsTheWalk()
     {
         QFETCH(Converter, converter);
         QFETCH(Converter, walk);
         QFETCH(QString, in);
         QFETCH(QString, out);
         QFETCH(QByteArray, input);
-        QVERIFY(hasLegacyLane(converter, in, out));
-        QVERIFY(!hasLegacyLane(walk, in, out));
-        const Converter throughUtf8 = std::make_shared<ThroughUtf8Converter>(converter);
-        const Outcome expected = oneShot(input, in, out, throughUtf8);
-        QCOMPARE(oneShot(input, in, out, walk), expected);
+        const Outcome expected = oneShot(input, in, out, walk);
         QCOMPARE(oneShot(input, in, out, converter), expected);
         for (const qsizetype blockSize : {1, 2, 3, 7, 64, 1000, 4096, 5000})
             QCOMPARE(inBlocks(input, blockSize, in, out, converter), expected);
