@@ -2,6 +2,7 @@
 
 #include "EncodingGuess.h"
 #include "TextEncoder.h"
+#include "Utf32Units.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +47,10 @@ std::optional<QString> decoded(const QByteArray &bytes, const Encoding &encoding
     const int width = encoding.unitWidth();
     if (!decoder.isValid() || (width > 0 && bytes.size() % width != 0))
         return std::nullopt;
+    // Qt's UTF-32 decoder lets surrogate halves and values past U+10FFFF through.
+    const bool little = encoding.byteOrder() == Encoding::ByteOrder::LittleEndian;
+    if (width == 4 && morvelle::utf32::firstInvalidUnit(bytes, little) >= 0)
+        return std::nullopt;
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -82,6 +87,10 @@ TextFileContent decodeTextFile(const QByteArray &bytes, const QString &fileName)
     std::optional<QString> text;
     if (encoding) {
         text = decoded(bytes, *encoding);
+        if (!text)
+            throw TextFileError(QStringLiteral("文件“%1”以 %2 的字节顺序标记开头，但其中有不是有效 "
+                                               "%2 的内容，所以没有打开。")
+                                    .arg(fileName, encoding->name()));
     } else {
         // NULs are valid UTF-8, but text that has them is UTF-16 without a mark, or no text.
         text = decoded(bytes, Encoding::utf8());

@@ -219,6 +219,98 @@ private slots:
                  expected);
     }
 
+    // What UTF-32 cannot hold is an error, never U+FFFD: a UTF-32 unit that is no character
+    // (a surrogate half, a value past U+10FFFF) is invalid input, and a lone UTF-16 surrogate
+    // cannot be written as UTF-32. At the start, inside runs long enough for the chunk steps and
+    // at the end; through a character table and a phrase converter, in one go and cut into
+    // blocks at every byte around the bad unit.
+    void whatUtf32CannotHoldIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("inputEncoding");
+        QTest::addColumn<QString>("outputEncoding");
+        QTest::addColumn<Outcome>("expected");
+
+        const QString run = QStringLiteral("汉字书 ab发展。\n").repeated(12); // 120 units
+        const auto units = [](const QString &text, const char *encoding, char32_t bad, int width,
+                              bool little) {
+            QByteArray bytes = encoded(text, encoding);
+            for (int k = 0; k < width; ++k)
+                bytes.append(char(bad >> (8 * (little ? k : width - 1 - k))));
+            return bytes;
+        };
+        struct Place {
+            const char *name;
+            QString before;
+            QString after;
+        };
+        const Place places[] = {
+            {"at the start", {}, run}, {"in the middle", run, run}, {"at the end", run, {}}};
+        for (const Place &place : places) {
+            for (const char *input : {"UTF-32LE", "UTF-32BE"}) {
+                const bool little = QByteArrayView(input).endsWith("LE");
+                for (const char32_t bad : {char32_t(0x110000), char32_t(0xD800), char32_t(0xDFFF),
+                                           char32_t(0xFFFFFFFF)}) {
+                    const QByteArray bytes =
+                        units(place.before, input, bad, 4, little) + encoded(place.after, input);
+                    for (const char *output : {"UTF-8", "UTF-16LE", "UTF-32BE", "GB18030"})
+                        QTest::addRow("%s %X %s to %s", input, uint(bad), place.name, output)
+                            << bytes << input << output << invalidAt(place.before.size() * 4);
+                }
+            }
+            // "UTF-32" by its mark, through Qt's decoder.
+            QTest::addRow("UTF-32 with a mark, 110000 %s", place.name)
+                << QByteArray("\xFF\xFE\0\0", 4) +
+                       units(place.before, "UTF-32LE", 0x110000, 4, true) +
+                       encoded(place.after, "UTF-32LE")
+                << "UTF-32"
+                << "UTF-8" << invalidAt(4 + place.before.size() * 4);
+            for (const char *input : {"UTF-16LE", "UTF-16BE"}) {
+                const bool little = QByteArrayView(input).endsWith("LE");
+                for (const char32_t lone : {char32_t(0xD800), char32_t(0xDC00)}) {
+                    const QByteArray bytes =
+                        units(place.before, input, lone, 2, little) + encoded(place.after, input);
+                    for (const char *output : {"UTF-32LE", "UTF-32BE", "UTF-32"})
+                        QTest::addRow("%s lone %X %s to %s", input, uint(lone), place.name, output)
+                            << bytes << input << output
+                            << unencodableAt(place.before.size() * 2, lone);
+                }
+            }
+        }
+        // Valid text keeps its bytes: a lone surrogate stays in UTF-16, the last character in
+        // UTF-32 is kept.
+        Outcome kept;
+        kept.bytes = QByteArray("A\0\0\xD8"
+                                "B\0",
+                                6);
+        QTest::newRow("UTF-16 lone surrogate to UTF-16 is kept") << kept.bytes << "UTF-16LE"
+                                                                 << "UTF-16LE" << kept;
+        Outcome last;
+        last.bytes = QByteArray("\xFF\xFF\x10\0", 4);
+        QTest::newRow("U+10FFFF is a character") << last.bytes << "UTF-32LE"
+                                                 << "UTF-32LE" << last;
+    }
+
+    void whatUtf32CannotHoldIsAnError()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, inputEncoding);
+        QFETCH(QString, outputEncoding);
+        QFETCH(Outcome, expected);
+
+        const std::shared_ptr<const TextConverter> converters[] = {
+            jf(), fj(), std::make_shared<PhraseConverter>()};
+        for (const auto &converter : converters) {
+            QCOMPARE(oneShot(input, inputEncoding, outputEncoding, converter), expected);
+            const qint64 near = expected.kind ? expected.offset : 0;
+            for (qint64 cut = std::max<qint64>(0, near - 5);
+                 cut <= std::min<qint64>(input.size(), near + 5); ++cut)
+                QCOMPARE(streamed(input, {cut}, inputEncoding, outputEncoding, converter),
+                         expected);
+            QCOMPARE(inBlocks(input, 3, inputEncoding, outputEncoding, converter), expected);
+        }
+    }
+
     // Cutting the input anywhere, once or into single bytes, changes nothing: not the result,
     // not the error, not its offset.
     void blocksCutAnywhereGiveTheOneShotResult_data()

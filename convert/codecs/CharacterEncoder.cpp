@@ -58,13 +58,12 @@ EncodedCharacter CharacterEncoder::encode(char32_t codePoint) const
 {
     if (codePoint > 0x10FFFF)
         return {};
-    // A surrogate half alone (from UTF-16 input) is written as Qt writes it: as it is in UTF-16,
-    // as U+FFFD in UTF-32, not at all in any other encoding.
+    // A surrogate half alone (from UTF-16 input) is kept as it is in UTF-16; no other encoding
+    // holds it (Qt's UTF-32 encoder would write U+FFFD in its place).
     if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
-        if (m_unitWidth == 0)
+        if (m_unitWidth != 2)
             return {};
-        return unitBytes({m_unitWidth == 2 ? codePoint : 0xFFFD, 0}, 1, m_unitWidth,
-                         m_littleEndian);
+        return unitBytes({codePoint, 0}, 1, 2, m_littleEndian);
     }
     if (m_legacy)
         return codePoint < 0x10000 ? (*m_legacy)[char16_t(codePoint)]

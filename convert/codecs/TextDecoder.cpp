@@ -1,5 +1,7 @@
 #include "TextDecoder.h"
 
+#include "Utf32Units.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -85,6 +87,10 @@ qint64 TextDecoder::decodeWithQt(QByteArrayView block, bool atEnd, QString &unit
 {
     if (!m_shadowCurrent)
         advanceShadow();
+    // Qt decodes what comes before an invalid UTF-32 unit; the unit is the error.
+    const qint64 invalidUnit = firstInvalidUtf32Unit(block);
+    if (invalidUnit >= 0)
+        block = block.first(std::max<qint64>(0, invalidUnit - m_position));
     m_block = block.toByteArray();
     m_blockStart = m_position;
     m_position += block.size();
@@ -98,11 +104,37 @@ qint64 TextDecoder::decodeWithQt(QByteArrayView block, bool atEnd, QString &unit
 
     const bool failed = m_decoder->hasError() || (atEnd && m_decoder->pendingAtEnd() > 0);
     if (!failed)
-        return -1;
+        return invalidUnit;
     // Rare: find the bad byte, and keep only the units before it.
     replayShadow();
     units.resize(before + qsizetype(m_unitOffsets.size()));
     return m_replayBadByte >= 0 ? m_replayBadByte : m_charStart;
+}
+
+// The input offset of the first unit of `block` that is no character, or -1 (always for
+// UTF-16); a unit begun in an earlier block is judged once it is whole.
+qint64 TextDecoder::firstInvalidUtf32Unit(QByteArrayView block)
+{
+    if (m_encoding.unitWidth() != 4)
+        return -1;
+    const bool little = m_encoding.byteOrder() == Encoding::ByteOrder::LittleEndian;
+    qsizetype from = 0;
+    if (!m_unitTail.isEmpty()) {
+        const qint64 tailStart = m_position - m_unitTail.size();
+        from = std::min<qsizetype>(block.size(), 4 - m_unitTail.size());
+        m_unitTail.append(block.first(from));
+        if (m_unitTail.size() < 4)
+            return -1;
+        if (!utf32::isCharacter(utf32::unitAt(m_unitTail.constData(), little)))
+            return tailStart;
+        m_unitTail.clear();
+    }
+    const QByteArrayView rest = block.sliced(from);
+    const qsizetype whole = rest.size() - rest.size() % 4;
+    if (const qsizetype bad = utf32::firstInvalidUnit(rest.first(whole), little); bad >= 0)
+        return m_position + from + bad;
+    m_unitTail = rest.sliced(whole).toByteArray();
+    return -1;
 }
 
 void TextDecoder::advanceShadow()

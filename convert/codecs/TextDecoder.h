@@ -12,7 +12,8 @@ namespace morvelle
 {
 
 // Bytes of one encoding to UTF-16 through QStringDecoder, block after block, with the decoder's
-// state carried over. Reports where the first bad byte is, counted from the start of the whole
+// state carried over. Reports where the first bad byte is (for UTF-32 also a surrogate half or
+// a value past U+10FFFF, which Qt's decoder would let through), counted from the start of the whole
 // input, and can say which input character produced any unit of the latest block. For UTF-16 and
 // UTF-32 (UTF-8 and the legacy encodings have decoders of their own, Utf8Scan.h and
 // LegacyScan.h). A byte order mark is kept as U+FEFF.
@@ -51,6 +52,7 @@ private:
 
     void startDecoders(const Encoding &encoding);
     qint64 decodeWithQt(QByteArrayView block, bool atEnd, QString &units);
+    qint64 firstInvalidUtf32Unit(QByteArrayView block);
     void advanceShadow();
     void replayShadow();
 
@@ -63,6 +65,7 @@ private:
     // the Unicode standard says: the first bytes wait here until there are enough to tell.
     qsizetype m_byteOrderWidth = 0;
     QByteArray m_head;
+    QByteArray m_unitTail; // UTF-32: the start of a unit cut off by the latest block
 
     // `m_decoder` runs ahead; `m_shadow` trails at the start of the latest block,
     // so that an error in it can be found byte by byte without slowing the good path down.

@@ -2,6 +2,7 @@
 
 #include "LegacyDecodeTable.h"
 #include "LegacyEncodeTable.h"
+#include "Utf32Units.h"
 
 namespace morvelle
 {
@@ -16,7 +17,8 @@ QStringEncoder statelessEncoder(const QByteArray &encoding)
 
 } // namespace
 
-TextEncoder::TextEncoder(const Encoding &encoding) : m_encoding(encoding.qtName())
+TextEncoder::TextEncoder(const Encoding &encoding)
+    : m_encoding(encoding.qtName()), m_refusesLoneSurrogates(encoding.unitWidth() == 4)
 {
     if (LegacyDecodeTable::covers(encoding.family()))
         m_table = &LegacyEncodeTable::of(encoding.family());
@@ -28,6 +30,10 @@ qsizetype TextEncoder::encode(QStringView units, QByteArray &out)
 {
     if (m_table)
         return encodeThroughTable(units, out);
+    if (m_refusesLoneSurrogates) {
+        if (const qsizetype lone = utf32::firstLoneSurrogate(units); lone >= 0)
+            return lone;
+    }
     const qsizetype before = out.size();
     out.resize(before + m_encoder->requiredSpace(units.size()));
     const char *end = m_encoder->appendToBuffer(out.data() + before, units);
@@ -45,6 +51,8 @@ bool TextEncoder::canEncode(char32_t codePoint) const
                                                            : m_table->supplementary(codePoint);
         return !bytes.isEmpty();
     }
+    if (m_refusesLoneSurrogates && codePoint >= 0xD800 && codePoint <= 0xDFFF)
+        return false;
     QStringEncoder probe = statelessEncoder(m_encoding);
     // Not QString::fromUcs4: it would take U+FEFF for a byte order mark and drop it.
     const auto units = QChar::fromUcs4(codePoint);

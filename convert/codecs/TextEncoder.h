@@ -34,6 +34,7 @@ private:
     qsizetype firstUnencodable(QStringView units) const;
 
     QByteArray m_encoding;
+    bool m_refusesLoneSurrogates; // UTF-32, which Qt would write U+FFFD for without an error
     const LegacyEncodeTable *m_table = nullptr;
     std::optional<QStringEncoder> m_encoder;
 };

@@ -2,6 +2,7 @@
 
 #include "KernelDispatch.h"
 #include "UnitChunkTranscoding.h"
+#include "Utf32Units.h"
 #include "Utf8Encoding.h"
 
 #include <algorithm>
@@ -51,11 +52,12 @@ template <int Width, bool LittleEndian> Q_ALWAYS_INLINE char32_t unitAt(const uc
 struct Walk {
     qsizetype at = 0;         // input bytes decoded
     qsizetype stoppedAt = -1; // a unit UTF-8 cannot hold
+    qsizetype invalidAt = -1; // a UTF-32 unit that is no character
 };
 
 // Unit by unit up to `until` (a pair may end past it), looking as far as `whole` for a high
-// surrogate's partner. Returns false where the walk must stop: at a unit UTF-8 cannot hold, or
-// at a high surrogate whose partner may come with the next piece.
+// surrogate's partner. Returns false where the walk must stop: at a unit UTF-8 cannot hold or
+// that is invalid, or at a high surrogate whose partner may come with the next piece.
 template <int Width, bool LittleEndian>
 bool decodeUnitsUntil(const uchar *bytes, qsizetype until, qsizetype whole, bool atEnd,
                       uchar *&write, Walk &walk)
@@ -77,8 +79,8 @@ bool decodeUnitsUntil(const uchar *bytes, qsizetype until, qsizetype whole, bool
             continue;
         }
         if constexpr (Width == 4) {
-            if (unit > 0x10FFFF || isSurrogate(unit)) {
-                walk.stoppedAt = at;
+            if (!utf32::isCharacter(unit)) {
+                walk.invalidAt = at;
                 return false;
             }
             write = utf8::encode(unit, write);
@@ -157,7 +159,9 @@ UnitUtf8Decoder::Decoded UnitUtf8Decoder::decode(QByteArrayView piece, bool atEn
         return decodeWith<decltype(kernel)>(m_width, m_littleEndian, bytes, whole, atEnd, write);
     });
     decoded.stoppedAt = walk.stoppedAt;
-    if (walk.stoppedAt < 0 && atEnd && walk.at == whole && whole < piece.size())
+    decoded.errorAt = walk.invalidAt;
+    if (walk.stoppedAt < 0 && walk.invalidAt < 0 && atEnd && walk.at == whole &&
+        whole < piece.size())
         decoded.errorAt = whole;
     m_decodedInput = walk.at;
     m_utf8.truncate(write - first);

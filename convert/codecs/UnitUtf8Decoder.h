@@ -9,15 +9,15 @@ namespace morvelle
 {
 
 // UTF-16 or UTF-32 of a definite byte order decoded straight to UTF-8, for converters that work
-// on UTF-8. What UTF-8 cannot hold (an unpaired surrogate, a UTF-32 value that is no code
-// point) stops the decoding: the caller takes such text another way. Qt's decoders are the
-// model: nothing else is invalid but a unit cut off by the end of the input.
+// on UTF-8. What UTF-8 cannot hold (an unpaired UTF-16 surrogate) stops the decoding: the
+// caller takes such text another way. Invalid are a unit cut off by the end of the input and a
+// UTF-32 unit that is no character (a surrogate half, a value past U+10FFFF).
 class UnitUtf8Decoder
 {
 public:
     struct Decoded {
         QByteArrayView utf8;      // the whole characters before `errorAt` or `stoppedAt`
-        qsizetype errorAt = -1;   // offset in the piece of a unit cut off by the input's end
+        qsizetype errorAt = -1;   // offset in the piece of an invalid unit
         qsizetype stoppedAt = -1; // offset in the piece of a unit UTF-8 cannot hold
     };
 

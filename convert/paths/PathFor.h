@@ -27,7 +27,7 @@ struct ChosenPath {
 //   the rest                           read as UTF-8 (Utf8WorkingPath), legacy text to a legacy
 //                                      output through the converter's lane where it has one; the
 //                                      rest of a stream goes on to Utf16WorkingPath at a UTF-16
-//                                      or UTF-32 unit that UTF-8 cannot hold.
+//                                      unit that UTF-8 cannot hold (a lone surrogate).
 ChosenPath pathFor(std::shared_ptr<const TextConverter> converter, const Encoding &input,
                    const Encoding &output);
 

@@ -18,8 +18,7 @@ namespace morvelle
 // Any converter on UTF-8, GBK, GB18030, Big5 or UTF-16 and UTF-32 of a definite byte order, to
 // any output but UTF-8 from UTF-8 (which Utf8DirectPath takes): the input is read as UTF-8
 // (decoded to it directly), the converter's UTF-8 conversion runs on it, and its output is
-// written in the output encoding. UTF-16 or UTF-32 that UTF-8 cannot hold (an unpaired
-// surrogate) hands the rest of the stream, from the last place the converter consumed up to,
+// written in the output encoding. UTF-16 that UTF-8 cannot hold (an unpaired surrogate) hands the rest of the stream, from the last place the converter consumed up to,
 // to a Utf16WorkingPath.
 // What the converter holds back waits, as input bytes, for the next block. Where input and
 // output are one legacy encoding and a character would not be written back as it came, the

@@ -175,6 +175,7 @@ private slots:
     void firstErrorAsOneThread_data()
     {
         QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("inputEncoding");
         QTest::addColumn<QString>("outputEncoding");
         QTest::addColumn<QByteArray>("message");
         const QByteArray text = mixedText(600);
@@ -182,30 +183,56 @@ private slots:
         const qsizetype early = text.indexOf('\n', text.size() / 5) + 1;
         QTest::newRow("invalid byte in a later part")
             << QByteArray(text).insert(middle, "\xFF") << "UTF-8"
+            << "UTF-8"
             << "invalid UTF-8 input at byte offset " + QByteArray::number(middle);
         QTest::newRow("two invalid bytes: the first counts")
             << QByteArray(text).insert(middle, "\xC3").insert(early, "\xED\xA0\x80") << "UTF-8"
+            << "UTF-8"
             << "invalid UTF-8 input at byte offset " + QByteArray::number(early);
         QTest::newRow("cut off at the end")
             << text + "\xE5\xA4"
+            << "UTF-8"
             << "UTF-8"
             << "invalid UTF-8 input at byte offset " + QByteArray::number(text.size());
         QByteArray gbkText = text; // all of whose conversion GBK holds
         gbkText.replace("⿰", "").replace("𠀀", "");
         const qsizetype gbkMiddle = gbkText.indexOf('\n', gbkText.size() * 3 / 4) + 1;
         QTest::newRow("a character GBK cannot hold")
-            << gbkText.insert(gbkMiddle, "\xF0\x9F\x98\x80") << "GBK"
+            << gbkText.insert(gbkMiddle, "\xF0\x9F\x98\x80") << "UTF-8"
+            << "GBK"
             << "at byte offset " + QByteArray::number(gbkMiddle) + " cannot be written as GBK";
+        // UTF-32 units that are no characters, in a later part; a lone UTF-16 surrogate, which
+        // UTF-32 cannot hold.
+        const qsizetype unitMiddle = QString::fromUtf8(text.first(middle)).size();
+        const qsizetype utf32Middle = QString::fromUtf8(text.first(middle)).toUcs4().size() * 4;
+        for (const char32_t bad : {char32_t(0x110000), char32_t(0xDC00)}) {
+            QByteArray utf32 = encoded(text, QStringLiteral("UTF-32LE"));
+            const char unit[] = {char(bad), char(bad >> 8), char(bad >> 16), char(bad >> 24)};
+            utf32.insert(utf32Middle, QByteArray(unit, 4));
+            QTest::addRow("UTF-32 unit %X in a later part", uint(bad))
+                << utf32 << "UTF-32LE"
+                << "UTF-16LE"
+                << "invalid UTF-32LE input at byte offset " + QByteArray::number(utf32Middle);
+        }
+        QByteArray utf16 = encoded(text, QStringLiteral("UTF-16LE"));
+        utf16.insert(unitMiddle * 2, QByteArray("\x00\xD8", 2));
+        QTest::newRow("lone surrogate as UTF-32")
+            << utf16 << "UTF-16LE"
+            << "UTF-32BE"
+            << "character U+D800 at byte offset " + QByteArray::number(unitMiddle * 2) +
+                   " cannot be written as UTF-32BE";
     }
 
     void firstErrorAsOneThread()
     {
         QFETCH(QByteArray, input);
+        QFETCH(QString, inputEncoding);
         QFETCH(QString, outputEncoding);
         QFETCH(QByteArray, message);
         writeFile(path("in.txt"), input);
-        const QStringList arguments = {"-c", "s2t", "--output-encoding", outputEncoding,
-                                       path("in.txt")};
+        const QStringList arguments = {
+            "-c",           "s2t",         "--input-encoding", inputEncoding, "--output-encoding",
+            outputEncoding, path("in.txt")};
         const Outcome one = convert(arguments, 1);
         QVERIFY2(one.err.contains(message), one.err.constData());
         QCOMPARE(one.status, 1);
@@ -258,11 +285,11 @@ private slots:
         // And a file made its own records.
         morvelle::cli::CliSettings settings;
         settings.partSize = partSizes.first();
-        QCOMPARE(morvelle::cli::runCli(QStringList{"morvelle-convert", "-c", conversion,
-                                                   "--ambiguities", "--jobs", "4", "--in-place",
-                                                   path("in.txt")},
-                                       {}, settings),
-                 one.status);
+        QCOMPARE(
+            morvelle::cli::runCli(QStringList{"morvelle-convert", "-c", conversion, "--ambiguities",
+                                              "--jobs", "4", "--in-place", path("in.txt")},
+                                  {}, settings),
+            one.status);
         if (one.status == 0)
             QCOMPARE(readFile(path("in.txt")), one.output);
     }

@@ -146,6 +146,11 @@ private slots:
         QTest::newRow("NUL bytes") << QByteArray("text\0more", 9) << qint64(0) << "空字符";
         QTest::newRow("no encoding reads it")
             << QByteArray("\x80\xff\xfe\x81\x30\xff\x80\x80\xc0\xaf", 10) << qint64(0) << "编码";
+        // Qt's UTF-32 decoder would read them as lone surrogates.
+        QTest::newRow("UTF-32LE mark, a value past U+10FFFF")
+            << QByteArray("\xFF\xFE\0\0A\0\0\0\0\0\x11\0", 12) << qint64(0) << "UTF-32LE";
+        QTest::newRow("UTF-32BE mark, a surrogate half")
+            << QByteArray("\0\0\xFE\xFF\0\0\xD8\0", 8) << qint64(0) << "UTF-32BE";
         QTest::newRow("too large for a box")
             << QByteArray() << qint64(kLargestTextFileBytes + 1) << "morvelle-convert";
     }
