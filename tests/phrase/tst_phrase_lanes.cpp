@@ -356,6 +356,18 @@ private slots:
                     [&](const QByteArray &row, const Converter &converter) {
                         QTest::newRow(row.constData()) << converter << overlapping.toUtf8();
                     });
+        // A phrase of three characters whose first two are no phrase, which the lattice reads
+        // otherwise (子丑 寅卯): the search must find it from its first three characters.
+        QString longPhrase;
+        const QStringList longPhrasePieces = {QStringLiteral("子丑寅卯"), QStringLiteral("子丑寅"),
+                                              QStringLiteral("，"),       QStringLiteral(" 丑寅卯"),
+                                              QStringLiteral("子丑"),     QStringLiteral("\n")};
+        for (int k = 0; longPhrase.size() * 3 < 9000; ++k)
+            longPhrase += longPhrasePieces[k % longPhrasePieces.size()];
+        addLaneRows("lattice-long-phrase.json", fixtureConverter("lattice-long-phrase.json"),
+                    [&](const QByteArray &row, const Converter &converter) {
+                        QTest::newRow(row.constData()) << converter << longPhrase.toUtf8();
+                    });
         // A lattice's keys are its words: the phrases among them, and words holding phrases.
         for (const char *name :
              {"s2tw", "s2twp", "s2hk", "tw2s", "tw2sp", "hk2sp", "s2tw+", "s2twp+"}) {
