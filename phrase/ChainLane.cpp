@@ -128,15 +128,6 @@ ChainLaneTable::ChainLaneTable(const StagePipeline &pipeline)
     }
 }
 
-// A three-byte character in the low bytes of `word` (its bytes' tags already checked) the lane
-// reads as the loop below does: a lead of E1 to EF other than ED (those two bound their second
-// byte, which the loop below checks), in no block where the lane stops.
-Q_ALWAYS_INLINE bool ChainLaneTable::threeByteInLane(std::uint64_t word) const
-{
-    const auto low = std::uint32_t(word & 0x0F);
-    return low != 0 && low != 0x0D && !m_stopBlocks[(low << 4) | ((word >> 10) & 0x0F)];
-}
-
 qsizetype ChainLaneTable::laneLimit(QByteArrayView text) const
 {
     const auto *bytes = reinterpret_cast<const uchar *>(text.data());
@@ -148,12 +139,6 @@ qsizetype ChainLaneTable::laneLimit(QByteArrayView text) const
             std::memcpy(&word, bytes + at, sizeof word);
             if ((word & 0x8080808080808080ull) == 0) {
                 at += 8;
-                continue;
-            }
-            // Two three-byte characters, the bulk of Chinese text, at once.
-            if ((word & 0xC0C0F0C0C0F0ull) == 0x8080E08080E0ull && threeByteInLane(word) &&
-                threeByteInLane(word >> 24)) {
-                at += 6;
                 continue;
             }
         }

@@ -99,7 +99,6 @@ private:
     };
     Learnt learn(char32_t codePoint) const;
     bool isInert(char32_t codePoint) const;
-    bool threeByteInLane(std::uint64_t word) const;
     bool longerKeysInSegmentation(const StageTable &stage, char32_t first) const;
     bool isSegmentationKey(const format::Node &node, std::size_t depth) const;
 

@@ -29,88 +29,51 @@ class PairSet
 public:
     explicit PairSet(int bits) : m_bits(bits), m_words(std::size_t(1) << (bits - 6), 0) {}
 
-    void add(char32_t first, char32_t second) { addKey(pairKey(first, second)); }
+    void add(char32_t first, char32_t second)
+    {
+        const auto [a, b] = bits(first, second);
+        m_words[a >> 6] |= 1ull << (a & 63);
+        m_words[b >> 6] |= 1ull << (b & 63);
+    }
     bool mayHold(char32_t first, char32_t second) const
     {
-        return mayHoldKey(pairKey(first, second));
-    }
-    void add(char32_t first, char32_t second, char32_t third)
-    {
-        addKey(tripleKey(first, second, third));
-    }
-    bool mayHold(char32_t first, char32_t second, char32_t third) const
-    {
-        return mayHoldKey(tripleKey(first, second, third));
+        const auto [a, b] = bits(first, second);
+        return ((m_words[a >> 6] >> (a & 63)) & (m_words[b >> 6] >> (b & 63)) & 1) != 0;
     }
 
     // Every pair along the edges of the table's trie (`firstOnly`: the first two characters).
     void addKeysOf(const StageTable &table, bool firstOnly = false)
     {
-        forEachFirstNode(table, [&](char32_t codePoint, const format::Node &first) {
-            std::vector<std::pair<char32_t, format::Node>> pending{{codePoint, first}};
-            while (!pending.empty()) {
-                const auto [at, node] = pending.back();
-                pending.pop_back();
-                table.forEachChild(node, [&, at = at](char32_t next, const format::Node &child) {
-                    add(at, next);
-                    if (!firstOnly)
-                        pending.push_back({next, child});
-                });
-            }
-        });
-    }
-
-    // `pairs`: the first two characters of the keys of two characters (or of any that may end
-    // there); `triples`: the first three of the longer keys.
-    static void addStartsOf(const StageTable &table, PairSet &pairs, PairSet &triples)
-    {
-        forEachFirstNode(table, [&](char32_t first, const format::Node &node) {
-            table.forEachChild(node, [&](char32_t second, const format::Node &child) {
-                if (child.flags & format::kHasEntry)
-                    pairs.add(first, second);
-                table.forEachChild(child, [&](char32_t third, const format::Node &) {
-                    triples.add(first, second, third);
-                });
-            });
-        });
-    }
-
-private:
-    static std::uint64_t pairKey(char32_t first, char32_t second)
-    {
-        return (std::uint64_t(first) << 21) | std::uint64_t(second);
-    }
-    static std::uint64_t tripleKey(char32_t first, char32_t second, char32_t third)
-    {
-        return (std::uint64_t(first) << 42) | pairKey(second, third);
-    }
-    template <typename Visit> static void forEachFirstNode(const StageTable &table, Visit &&visit)
-    {
+        struct Pending {
+            char32_t codePoint;
+            format::Node node;
+        };
+        std::vector<Pending> pending;
         for (std::uint32_t block = 0; block < format::kBlockCount; ++block) {
             if (!table.keysStartIn(block))
                 continue;
             for (char32_t codePoint = block << 8; codePoint < ((block + 1) << 8); ++codePoint) {
                 format::Node first;
                 if (table.firstNode(codePoint, first))
-                    visit(codePoint, first);
+                    pending.push_back({codePoint, first});
             }
+        }
+        while (!pending.empty()) {
+            const Pending at = pending.back();
+            pending.pop_back();
+            table.forEachChild(at.node, [&](char32_t next, const format::Node &child) {
+                add(at.codePoint, next);
+                if (!firstOnly)
+                    pending.push_back({next, child});
+            });
         }
     }
 
-    void addKey(std::uint64_t key)
+private:
+    std::pair<std::uint32_t, std::uint32_t> bits(char32_t first, char32_t second) const
     {
-        const auto [a, b] = bits(key);
-        m_words[a >> 6] |= 1ull << (a & 63);
-        m_words[b >> 6] |= 1ull << (b & 63);
-    }
-    bool mayHoldKey(std::uint64_t key) const
-    {
-        const auto [a, b] = bits(key);
-        return ((m_words[a >> 6] >> (a & 63)) & (m_words[b >> 6] >> (b & 63)) & 1) != 0;
-    }
-    std::pair<std::uint32_t, std::uint32_t> bits(std::uint64_t key) const
-    {
-        const std::uint64_t hash = key * 0x9E3779B97F4A7C15ull;
+        const std::uint64_t hash =
+            ((std::uint64_t(first) << 21) | std::uint64_t(second)) * 0x9E3779B97F4A7C15ull;
         return {std::uint32_t(hash >> (64 - m_bits)),
                 std::uint32_t(hash >> 20) & ((1u << m_bits) - 1)};
     }
@@ -198,8 +161,6 @@ struct LatticeFusedLane::Tables {
     PairSet inWords{20};                          // side by side in a word of the lattice
     PairSet inSecondStage{20};                    // side by side in a key of the second stage
     PairSet phraseStarts{19};                     // the first two characters of a phrase
-    PairSet pairPhrases{19};                      // a phrase of two characters (or one may end)
-    PairSet tripleStarts{19};                     // the first three characters of a longer one
     std::vector<std::uint8_t> flags;              // CharacterFlags of the BMP
     bool plainAscii[128] = {};                    // in no word, and no phrase starts with it
     char32_t separator = 0;                       // 0 where no character would do
@@ -242,7 +203,6 @@ const LatticeFusedLane::Tables &LatticeFusedLane::tables() const
         tables->inWords.addKeysOf(words);
         tables->inSecondStage.addKeysOf(m_pipeline.chain[1]);
         tables->phraseStarts.addKeysOf(phrases, true);
-        PairSet::addStartsOf(phrases, tables->pairPhrases, tables->tripleStarts);
         tables->flags.resize(0x10000);
         for (char32_t codePoint = 0; codePoint < 0x10000; ++codePoint)
             tables->flags[codePoint] = flagsOf(codePoint, phrases, words);
@@ -439,21 +399,12 @@ bool LatticeFusedLane::findZones(QByteArrayView text, std::vector<Zone> &zones) 
                 at = next;
                 continue;
             }
-            const char *third = next + following.length;
-            // Most pairs that begin a phrase begin only longer ones, which the third character
-            // nearly always rules out: told here by small filters, before the phrases' tables.
-            if (!tables.pairPhrases.mayHold(character.codePoint, following.codePoint) &&
-                (third == end ||
-                 !tables.tripleStarts.mayHold(character.codePoint, following.codePoint,
-                                              readCharacter(third, end).codePoint))) {
-                at = next;
-                continue;
-            }
             const std::uint64_t filtered = pairs.classify(character.codePoint, following.codePoint);
             if (!filtered) {
                 at = next;
                 continue;
             }
+            const char *third = next + following.length;
             std::uint32_t slot = 0;
             format::PairHead head = 0;
             const PairOutcome outcome = settlePair(
