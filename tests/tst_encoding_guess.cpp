@@ -61,6 +61,16 @@ private slots:
         QTest::newRow("UTF-16BE, Chinese without a mark, read as GBK")
             << encoded(kSimplified, "UTF-16BE") << "GBK"
             << "UTF-16BE";
+        // FF FE 00 00 starts UTF-16LE's mark too, and must not be taken for it.
+        QTest::newRow("UTF-32LE with its mark, damaged")
+            << encoded(QStringLiteral("\uFEFF") + kSimplified, "UTF-32LE") << "UTF-32LE"
+            << QString();
+        QTest::newRow("UTF-32BE with its mark, damaged")
+            << encoded(QStringLiteral("\uFEFF") + kSimplified, "UTF-32BE") << "UTF-32BE"
+            << QString();
+        QTest::newRow("UTF-32LE with its mark, read as UTF-8")
+            << encoded(QStringLiteral("\uFEFF") + kSimplified, "UTF-32LE") << "UTF-8"
+            << "UTF-32";
         QTest::newRow("UTF-8 read as GBK") << encoded(kSimplified, "UTF-8") << "GBK"
                                            << "UTF-8";
         QTest::newRow("Latin-1 reads as nothing")

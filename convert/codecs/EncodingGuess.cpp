@@ -132,6 +132,13 @@ std::optional<Encoding> utf16ByItsCharacters(QByteArrayView head)
     return best;
 }
 
+// FF FE 00 00 and 00 00 FE FF: UTF-32's marks (the first also starts UTF-16LE's).
+bool startsWithUtf32Mark(QByteArrayView head)
+{
+    return head.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) ||
+           head.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
+}
+
 std::optional<Encoding> utf16Guess(QByteArrayView head)
 {
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
@@ -168,6 +175,12 @@ std::optional<Encoding> chineseGuess(QByteArrayView head, const Encoding &refuse
 
 std::optional<Encoding> guessEncoding(QByteArrayView head, const Encoding &refused)
 {
+    // A UTF-32 mark says what the text is: damaged UTF-32 reads as nothing else.
+    if (startsWithUtf32Mark(head)) {
+        if (refused.unitWidth() == 4)
+            return std::nullopt;
+        return Encoding::fromName(u"UTF-32");
+    }
     if (refused.unitWidth() != 2) {
         if (std::optional<Encoding> utf16 = utf16Guess(head))
             return utf16;
