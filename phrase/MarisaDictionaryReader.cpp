@@ -3,9 +3,8 @@
 #include "ConfigurationError.h"
 #include "MarisaTrie.h"
 #include "Prefetch.h"
+#include "SharedWorkThreads.h"
 #include "Utf8Validation.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -211,18 +210,6 @@ Lexicon::Builder readChecked(const MarisaTrie &trie, const ValueSection &values,
     return builder;
 }
 
-// A large trie is read by a few threads, each a part of its keys at a time: the walk down the
-// trie and the values each key's id points to are most of the time a large dictionary takes to
-// read, and they are slow for the memory they wait for, not for its bandwidth.
-int readingThreads(const MarisaTrie &trie)
-{
-    constexpr std::size_t kSmallestShared = 1 << 16; // keys
-    constexpr int kMostThreads = 4;
-    if (trie.keyCount() < kSmallestShared)
-        return 1;
-    return std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
-}
-
 // One part of the keys read with nothing checked one by one, apart from the other parts.
 struct PartRead {
     Lexicon::Builder builder;
@@ -278,7 +265,9 @@ void reserveShare(Lexicon::Builder &builder, const MarisaTrie &trie, const Value
 std::optional<Lexicon::Builder> readUnchecked(const MarisaTrie &trie, const ValueSection &values,
                                               qsizetype fileSize)
 {
-    const int threads = readingThreads(trie);
+    // A large trie is read by a few threads, each a part of its keys at a time: the walk down the
+    // trie and the values each key's id points to are most of the time a large dictionary takes.
+    const int threads = sharedWorkThreads(trie.keyCount());
     const qsizetype mostBytes = mostKeyBytes(fileSize, values);
     std::atomic<qsizetype> keyBytes = 0;
     try {

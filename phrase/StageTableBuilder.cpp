@@ -2,13 +2,13 @@
 
 #include "ByteWriter.h"
 #include "PhraseDataFormat.h"
+#include "SharedWorkThreads.h"
 #include "StageTrie.h"
 #include "Utf8Lead.h"
 #include "Utf8Validation.h"
 
 #include <QList>
 #include <QString>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -130,18 +130,6 @@ private:
         return found == m_pairTableOf.end() ? 0 : found->second;
     }
 };
-
-// A large trie is compiled by a few threads where its work comes apart (its slots, each a few
-// lookups in memory that the trie's order leaves far apart; the keys read beside the trie's
-// building): for `items` nodes or keys.
-int writingThreads(std::uint32_t items)
-{
-    constexpr std::uint32_t kSmallestShared = 1 << 16;
-    constexpr int kMostThreads = 4;
-    if (items < kSmallestShared)
-        return 1;
-    return std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
-}
 
 std::uint32_t utf16LengthOf(QByteArrayView utf8)
 {
@@ -307,7 +295,8 @@ Builder::Builder(const DictionaryTree &tree, DictionaryTree *owned) : m_trie(tre
 void Builder::placeSlots()
 {
     const std::uint32_t nodes = m_trie.nodeCount();
-    m_slotThreads = writingThreads(nodes);
+    // The slots come apart: each is a few lookups that the trie's order leaves far apart.
+    m_slotThreads = sharedWorkThreads(nodes);
     // A few ranges a thread, so that one that takes long does not hold the others up.
     const int ranges = m_slotThreads == 1 ? 1 : 8 * m_slotThreads;
     m_slotRanges.clear();
@@ -775,7 +764,7 @@ QByteArray Builder::write()
     m_out.append(m_header);
     // What reads the keys and values comes first; for a large dictionary, the keys are read
     // for the header beside the trie's building.
-    if (writingThreads(m_trie.sourceCount()) > 1) {
+    if (sharedWorkThreads(m_trie.sourceCount()) > 1) {
         std::exception_ptr failure;
         {
             const std::jthread keys([this, &failure] {
