@@ -16,6 +16,13 @@
 namespace morvelle::wide
 {
 
+// The bytes of `v` that, masked with `mask`, equal `value`.
+MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
+{
+    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
+                                  _mm512_set1_epi8(value));
+}
+
 // The bytes of valid UTF-8 that start a character: those that are no continuation byte.
 MORVELLE_AVX512_TARGET inline std::uint64_t utf8StartsIn(__m512i bytes)
 {

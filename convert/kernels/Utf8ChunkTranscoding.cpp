@@ -36,20 +36,14 @@ struct Batch {
     std::uint64_t carry = 0;
 };
 
-MORVELLE_AVX512_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
-{
-    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
-                                  _mm512_set1_epi8(value));
-}
-
 // Adds the chunk to the batch when it holds only ASCII and three-byte characters whose leads are
 // neither E0 nor ED (those need their second byte's range checked, which the byte-wise scan
 // does), the characters begun in the chunk before ending as they should.
 MORVELLE_AVX512_TARGET inline bool addChunk(__m512i v, Batch &batch)
 {
     const std::uint64_t notAscii = _mm512_movepi8_mask(v);
-    const std::uint64_t leads = bytesMatching(v, char(0xF0), char(0xE0));
-    const std::uint64_t continuations = bytesMatching(v, char(0xC0), char(0x80));
+    const std::uint64_t leads = wide::bytesMatching(v, char(0xF0), char(0xE0));
+    const std::uint64_t continuations = wide::bytesMatching(v, char(0xC0), char(0x80));
     const std::uint64_t special = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xE0))) |
                                   _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xED)));
     const std::uint64_t tails = leads << 1 | leads << 2 | batch.carry;

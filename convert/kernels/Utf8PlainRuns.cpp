@@ -1,6 +1,6 @@
 #include "Utf8PlainRuns.h"
 
-#include "Avx512Intrinsics.h"
+#include "Avx512Characters.h"
 
 #include <bit>
 #include <cstdio>
@@ -33,25 +33,14 @@ constexpr int kFewInBlock = 2;
 
 #ifdef MORVELLE_AVX512_KERNEL
 
-// The AVX-512 kernel's instructions and VBMI's byte permutations across the register, which
-// every processor with VBMI2 has.
-#define MORVELLE_PLAIN_RUNS_TARGET                                                                 \
-    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2")))
-
 constexpr qsizetype kChunk = 64;
 // A chunk's characters are read from their leads by loads one and two bytes further on.
 constexpr qsizetype kChunkReach = kChunk + 2;
 
-MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t bytesMatching(__m512i v, char mask, char value)
-{
-    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
-                                  _mm512_set1_epi8(value));
-}
-
 // The ASCII bytes of `v` that are not plain: a bitmap of 128 bits looked up by nibbles, the low
 // nibble choosing a byte of eight rows (the high nibble's values 0 to 7) and the high nibble its
 // bit.
-MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i rowsOfLowNibble)
+MORVELLE_AVX512_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i rowsOfLowNibble)
 {
     const __m512i low = _mm512_and_si512(v, _mm512_set1_epi8(0x0F));
     const __m512i high = _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x07));
@@ -62,19 +51,19 @@ MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t unplainAscii(__m512i v, __m512i 
 }
 
 // Bytes of `v` shifted by `count` bits, each on its own.
-MORVELLE_PLAIN_RUNS_TARGET inline __m512i bytesLeft(__m512i v, unsigned count)
+MORVELLE_AVX512_TARGET inline __m512i bytesLeft(__m512i v, unsigned count)
 {
     return _mm512_and_si512(_mm512_slli_epi16(v, count), _mm512_set1_epi8(char(0xFF << count)));
 }
-MORVELLE_PLAIN_RUNS_TARGET inline __m512i bytesRight(__m512i v, unsigned count)
+MORVELLE_AVX512_TARGET inline __m512i bytesRight(__m512i v, unsigned count)
 {
     return _mm512_and_si512(_mm512_srli_epi16(v, count), _mm512_set1_epi8(char(0xFF >> count)));
 }
 
 // The bytes whose bit in `filter` (prepareFilters()) is set: bits 0 to 6 of `byteIndex` its
 // byte, `bit` (0 to 7) its bit.
-MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t
-inFilter(__m512i byteIndex, __m512i bit, const std::array<std::uint8_t, 128> &filter)
+MORVELLE_AVX512_TARGET inline std::uint64_t inFilter(__m512i byteIndex, __m512i bit,
+                                                     const std::array<std::uint8_t, 128> &filter)
 {
     const __m512i bytes = _mm512_permutex2var_epi8(_mm512_loadu_si512(filter.data()), byteIndex,
                                                    _mm512_loadu_si512(filter.data() + 64));
@@ -85,10 +74,9 @@ inFilter(__m512i byteIndex, __m512i bit, const std::array<std::uint8_t, 128> &fi
 
 // The leads of characters that may not be plain, by the filters: at each lead, its code point's
 // low and high bytes, from its two or three bytes.
-MORVELLE_PLAIN_RUNS_TARGET inline std::uint64_t mayBeUnplain(__m512i v, __m512i next,
-                                                             __m512i afterNext,
-                                                             std::uint64_t threeByte,
-                                                             const PlainCharacters &plain)
+MORVELLE_AVX512_TARGET inline std::uint64_t mayBeUnplain(__m512i v, __m512i next, __m512i afterNext,
+                                                         std::uint64_t threeByte,
+                                                         const PlainCharacters &plain)
 {
     const __m512i low6 = _mm512_set1_epi8(0x3F);
     const __m512i low = _mm512_mask_blend_epi8(
@@ -122,24 +110,24 @@ struct ChunkStops {
 // The chunk at `at`, the bytes `carry` ends characters of the chunk before: its ASCII, its
 // two-byte characters from C2 on and its three-byte ones with leads other than E0 and ED (whose
 // bytes may run into the next chunk) validated and looked up in `plain`.
-MORVELLE_PLAIN_RUNS_TARGET inline ChunkStops stopsOfChunk(const uchar *at, const uchar *end,
-                                                          std::uint64_t carry, __m512i asciiRows,
-                                                          const PlainCharacters &plain)
+MORVELLE_AVX512_TARGET inline ChunkStops stopsOfChunk(const uchar *at, const uchar *end,
+                                                      std::uint64_t carry, __m512i asciiRows,
+                                                      const PlainCharacters &plain)
 {
     const __m512i v = _mm512_loadu_si512(at);
     const __m512i next = _mm512_loadu_si512(at + 1);
     const __m512i afterNext = _mm512_loadu_si512(at + 2);
     const std::uint64_t notAscii = _mm512_movepi8_mask(v);
     // Bit k: byte k + 1, k + 2 is a continuation.
-    const std::uint64_t continues = bytesMatching(next, char(0xC0), char(0x80));
-    const std::uint64_t continuesTwice = bytesMatching(afterNext, char(0xC0), char(0x80));
+    const std::uint64_t continues = wide::bytesMatching(next, char(0xC0), char(0x80));
+    const std::uint64_t continuesTwice = wide::bytesMatching(afterNext, char(0xC0), char(0x80));
     const std::uint64_t special = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xE0))) |
                                   _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(char(0xED)));
-    const std::uint64_t twoByte = bytesMatching(v, char(0xE0), char(0xC0)) &
+    const std::uint64_t twoByte = wide::bytesMatching(v, char(0xE0), char(0xC0)) &
                                   _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(char(0xC2))) &
                                   continues;
     const std::uint64_t threeByte =
-        bytesMatching(v, char(0xF0), char(0xE0)) & ~special & continues & continuesTwice;
+        wide::bytesMatching(v, char(0xF0), char(0xE0)) & ~special & continues & continuesTwice;
     const std::uint64_t leads = twoByte | threeByte;
     const std::uint64_t tails = twoByte << 1 | threeByte << 1 | threeByte << 2 | carry;
     std::uint64_t stops = notAscii & ~leads & ~tails;
@@ -160,8 +148,8 @@ MORVELLE_PLAIN_RUNS_TARGET inline ChunkStops stopsOfChunk(const uchar *at, const
     return {stops, (threeByte >> 62) | (threeByte >> 63) | (twoByte >> 63)};
 }
 
-MORVELLE_PLAIN_RUNS_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizetype size, uchar *out,
-                                                        const PlainCharacters &plain)
+MORVELLE_AVX512_TARGET qsizetype copyPlainRunAvx512(const uchar *in, qsizetype size, uchar *out,
+                                                    const PlainCharacters &plain)
 {
     const __m512i asciiRows = _mm512_loadu_si512(plain.unplainAsciiRows.data());
     qsizetype chunk = 0;
@@ -251,7 +239,7 @@ void PlainCharacters::prepareFilters()
 PlainRunCopy plainRunCopy(Kernels kernels)
 {
 #ifdef MORVELLE_AVX512_KERNEL
-    if (kernels == Kernels::Avx512 && __builtin_cpu_supports("avx512vbmi"))
+    if (kernels == Kernels::Avx512 && processorRuns(kernels))
         return copyPlainRunAvx512;
 #endif
     Q_UNUSED(kernels);
