@@ -168,9 +168,7 @@ int convertToOutput(const Job &job)
     OutputTarget target = job.options.output
                               ? OutputTarget::replacing(*job.options.output, job.creationMask)
                               : OutputTarget::standardOutput(job.streams.out);
-    if (job.options.ambiguities && inputs.size() == 1) {
-        writeRecords(openInput(inputs.front(), job.streams.in), target.handle(), job);
-    } else if (job.options.ambiguities) {
+    if (job.options.ambiguities && inputs.size() > 1) {
         // One stream of records over all the inputs, as over their concatenation.
         FileHandle current;
         writeAmbiguityRecords(
