@@ -121,14 +121,6 @@ char32_t threeByteCodePoint(std::uint32_t word)
     return ((word & 0x0F) << 12) | ((word & 0x3F00) >> 2) | ((word >> 16) & 0x3F);
 }
 
-const char *previousStart(const char *text, const char *at)
-{
-    do
-        --at;
-    while (at > text && (static_cast<unsigned char>(*at) & 0xC0) == 0x80);
-    return at;
-}
-
 bool inAnyKey(const std::vector<StageTable> &stages, char32_t codePoint)
 {
     for (const StageTable &stage : stages) {
@@ -253,7 +245,8 @@ bool LatticeFusedLane::secondStageSpans(const Tables &tables, char32_t first, ch
     // A character the first stage drops would bring its neighbours together.
     if (before.isEmpty() || after.isEmpty())
         return true;
-    const char *last = previousStart(before.constData(), before.constData() + before.size());
+    const char *last =
+        Utf8Codec::previousStart(before.constData(), before.constData() + before.size());
     return tables.inSecondStage.mayHold(
         readCharacter(last, before.constData() + before.size()).codePoint,
         readCharacter(after.constData(), after.constData() + after.size()).codePoint);
@@ -332,7 +325,7 @@ bool LatticeFusedLane::findZones(QByteArrayView text, std::vector<Zone> &zones) 
     const auto apart = [&](const char *at, bool keys) {
         if (at == begin || at == end)
             return true;
-        const char *before = previousStart(begin, at);
+        const char *before = Utf8Codec::previousStart(begin, at);
         const char32_t first = readCharacter(before, end).codePoint;
         const char32_t second = readCharacter(at, end).codePoint;
         return !tables.inWords.mayHold(first, second) &&
@@ -341,7 +334,7 @@ bool LatticeFusedLane::findZones(QByteArrayView text, std::vector<Zone> &zones) 
     // A zone over [from, to), widened to places where no word or key spans; returns its end.
     const auto addZone = [&](const char *from, const char *to) {
         while (from > settled && !apart(from, true))
-            from = previousStart(begin, from);
+            from = Utf8Codec::previousStart(begin, from);
         while (to < end && !apart(to, true))
             to += readCharacter(to, end).length;
         if (!zones.empty() && zones.back().end == from - begin)
